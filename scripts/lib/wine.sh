@@ -1,0 +1,71 @@
+# Shared by scripts/test and scripts/run: a Wine prefix of the project's own, an X display, and a
+# persistent Wine server, all stopped again by wine_stop.
+
+WINE_LOADER=/usr/lib/wine/wine64
+WINESERVER=/usr/lib/wine/wineserver64
+export WINEDEBUG=-all
+# Wine takes the locale's name even though it is not installed here: code page 932, as on a
+# Japanese Windows. (bash may warn that the locale cannot be set.)
+export LC_ALL=ja_JP.UTF-8 2>/dev/null
+
+_xvfb_pid=
+
+# wine_prefix DIR: makes DIR a ready prefix once: a virtual desktop (so windows have frames and
+# there is a tray, as on Windows), the Japanese font of the dialog, and no crash dialog that could
+# hold a failing test open.
+wine_prefix() {
+    export WINEPREFIX=$1
+    [ -f "$WINEPREFIX/.pelmo-ready" ] && return 0
+    rm -rf "$WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE_LOADER" wineboot -i >/dev/null 2>&1
+    "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1000x700 /f >/dev/null 2>&1
+    "$WINE_LOADER" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+    local reg=$WINEPREFIX/fonts.reg
+    printf '%s\r\n' 'Windows Registry Editor Version 5.00' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+        '"ＭＳ Ｐゴシック"="IPAPGothic"' '"ＭＳ ゴシック"="IPAGothic"' '' |
+        iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$reg"
+    "$WINE_LOADER" regedit /S "$(winepath_of "$reg")" >/dev/null 2>&1
+    "$WINESERVER" -w
+    touch "$WINEPREFIX/.pelmo-ready"
+}
+
+# The Windows name of a Linux path inside the prefix's Z: drive.
+winepath_of() { printf 'Z:%s' "$(printf '%s' "$1" | tr '/' '\\')"; }
+
+# wine_display: uses the caller's display when there is one, else starts Xvfb on a free display.
+wine_display() {
+    if [ -n "${DISPLAY:-}" ] && [ "${PELMO_OWN_DISPLAY:-0}" != 1 ]; then
+        return 0
+    fi
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    _xvfb_pid=$!
+    local number
+    read -r number <"$fifo"
+    rm -f "$fifo"
+    export DISPLAY=:$number
+}
+
+# wine_server_start: a persistent Wine server, and Wine's own background processes (services, the
+# desktop with its tray) started now with their output going nowhere. Started later by a test, they
+# would inherit the test's output and keep CTest waiting for it after the test had ended.
+wine_server_start() {
+    "$WINESERVER" -p >/dev/null 2>&1 &
+    "$WINE_LOADER" wineboot >/dev/null 2>&1 </dev/null
+    "$WINE_LOADER" explorer.exe /desktop=Default,1000x700 >/dev/null 2>&1 </dev/null &
+    sleep 1
+}
+
+wine_stop() {
+    [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 || true
+    if [ -n "$_xvfb_pid" ]; then
+        kill "$_xvfb_pid" 2>/dev/null || true
+        wait "$_xvfb_pid" 2>/dev/null || true
+        _xvfb_pid=
+    fi
+}
