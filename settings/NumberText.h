@@ -1,0 +1,16 @@
+// The settings file's numbers as text. None of these depends on the C runtime's locale: the file
+// is the same whatever the user's regional settings.
+#pragma once
+
+#include <cstddef>
+
+// The leading decimal integer of text: white space, one optional sign and the digits up to the
+// first other character; 0 without digits; beyond the 32-bit range the nearest end of it.
+int IntFromText(const char* text);
+
+// The leading real number of text, as strtod reads it in the "C" locale: the decimal point is always
+// a full stop, so a comma ends the number; no number gives 0.
+double RealFromText(const char* text);
+
+// value in "%f" form with a full stop, cut to the buffer; the longest float (47 characters) fits 128.
+void RealToText(double value, char* buffer, size_t capacity);
