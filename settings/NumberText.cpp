@@ -106,11 +106,11 @@ double RealFromText(const char* text) {
     return negative ? -value : value;
 }
 
-void RealToText(double value, char* buffer, size_t capacity) {
+void RealToText(float value, char* buffer, size_t capacity) {
     if (capacity == 0) {
         return;
     }
     const auto [end, error] =
-        std::to_chars(buffer, buffer + capacity - 1, value, std::chars_format::fixed, 6);
+        std::to_chars(buffer, buffer + capacity - 1, static_cast<double>(value), std::chars_format::fixed, 6);
     *(error == std::errc() ? end : buffer) = '\0';
 }

@@ -12,5 +12,7 @@ int IntFromText(const char* text);
 // a full stop, so a comma ends the number; no number gives 0.
 double RealFromText(const char* text);
 
-// value in "%f" form with a full stop, cut to the buffer; the longest float (47 characters) fits 128.
-void RealToText(double value, char* buffer, size_t capacity);
+// value widened to double precision, in "%f" form with a full stop: an optional minus sign, the
+// integer digits and six decimals. The longest, -FLT_MAX, has 47 characters; a buffer too small for
+// the text (terminator included) gets the empty text.
+void RealToText(float value, char* buffer, size_t capacity);

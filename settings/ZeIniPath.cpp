@@ -10,7 +10,8 @@
 namespace {
 
 // A program installed under Program Files cannot write beside itself, so each user gets a file in
-// a folder of their own; the test is exact and case-sensitive, as the installer spells it.
+// a folder of their own. The test is exact and case-sensitive: "program files" or PROGRA~1 in the
+// path keep the file beside the program.
 constexpr char kPerUserMark[] = "Program Files";
 constexpr char kFolderName[] = "\\Pelmo";
 constexpr char kFileName[] = "\\Pelmo.ini";

@@ -40,7 +40,7 @@ int CZeIniFile::ReadInt(LPCSTR section, LPCSTR key, int defaultValue) const {
 
 BOOL CZeIniFile::WriteReal(LPCSTR section, LPCSTR key, float value) const {
     char text[kTextSize];
-    RealToText(static_cast<double>(value), text, sizeof(text));
+    RealToText(value, text, sizeof(text));
     return os::WritePrivateProfileStringA(section, key, text, m_szPath);
 }
 

@@ -25,11 +25,15 @@ struct Case {
     std::optional<std::string> created; // the folder it asks to create, if any
 };
 
-// The object with a guard behind it, so that writing past its 512 characters shows.
+// The object with a guard behind it, so that writing past its 512 characters shows, and so does
+// reading past them: a path that ran on into the guard would contain "Program Files".
 struct Guarded {
     CZeIniFile file;
     char guard[32];
 };
+// Copied without its terminator.
+const char kGuard[] = "\\Program Files##################";
+static_assert(sizeof(kGuard) == sizeof(Guarded::guard) + 1, "the guard's text fills it");
 static_assert(sizeof(CZeIniFile) == 512, "the path is the object's only field");
 
 void Check(const Case& c) {
@@ -41,12 +45,12 @@ void Check(const Case& c) {
     Guarded object;
     // Left over from an earlier use: MakePath must not build on it.
     memset(static_cast<void*>(&object.file), 'Z', sizeof(object.file));
-    memset(object.guard, '#', sizeof(object.guard));
+    memcpy(object.guard, kGuard, sizeof(object.guard));
 
     const char* path = object.file.MakePath();
 
     EXPECT_EQ(reinterpret_cast<const char*>(&object.file), path);
-    EXPECT_EQ(std::string(sizeof(object.guard), '#'), std::string(object.guard, sizeof(object.guard)));
+    EXPECT_EQ(0, memcmp(kGuard, object.guard, sizeof(object.guard)));
     ASSERT_NE(nullptr, memchr(path, '\0', sizeof(object.file)));
     EXPECT_EQ(c.path, path);
 
