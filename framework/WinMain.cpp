@@ -1,0 +1,6 @@
+// The program's entry point.
+#include "WinApp.h"
+
+int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
+    return AfxWinMain(hInstance, ::GetCommandLineA());
+}
