@@ -1,0 +1,166 @@
+// The IME poll that drives the lamp, the slider preview, and the lamp-off report at the end.
+#include "TrelkDlg.h"
+
+#include "Os.h"
+
+// The IME control request for the open status; not every SDK's headers have it.
+#ifndef IMC_GETOPENSTATUS
+#define IMC_GETOPENSTATUS 0x0005
+#endif
+
+#ifndef _WIN64
+static_assert(sizeof(GUITHREADINFO) == 48, "the focus query's record in the 32-bit program");
+#endif
+
+namespace {
+
+constexpr int kPollWriteAttempts = 3;
+
+// A program that hangs in the foreground must not stop ours: the open-status query gives up.
+constexpr UINT kImeQueryTimeoutMs = 500;
+
+constexpr int STATE_IME_OPEN = 1;
+constexpr int STATE_INSERT_TOGGLED = 2;
+
+constexpr unsigned char MODE_TEST = 0x01;
+
+// The window that has the keyboard focus in the foreground thread (possibly none), or the
+// foreground window when that cannot be asked.
+HWND FocusWindow() {
+    GUITHREADINFO info = {};
+    info.cbSize = sizeof(info);
+    if (os::GetGUIThreadInfo(0, &info)) {
+        return info.hwndFocus;
+    }
+    return os::GetForegroundWindow();
+}
+
+// Asks the focus window's IME whether it is open. False when there is no IME window or it did not
+// answer in time.
+bool QueryImeOpen(HWND focus, bool& open) {
+    HWND ime = os::ImmGetDefaultIMEWnd(focus);
+    if (ime == nullptr) {
+        return false;
+    }
+    DWORD_PTR status = 0;
+    if (os::SendMessageTimeoutA(ime, WM_IME_CONTROL, IMC_GETOPENSTATUS, 0, SMTO_ABORTIFHUNG,
+                                kImeQueryTimeoutMs, &status) == 0) {
+        return false;
+    }
+    open = status != 0;
+    return true;
+}
+
+// Toggled and not held down: while Insert is held, the state changes only when it is released.
+bool InsertToggled() { return os::GetKeyState(VK_INSERT) == 1; }
+
+} // namespace
+
+IndicatorReport CTrelkDlg::ReportWithLevels(unsigned char mode, bool onLevels) const {
+    return onLevels ? MakeIndicatorReport(mode, m_nBrightness3, m_nBrightness2, m_nBrightness1)
+                    : MakeIndicatorReport(mode, m_nBrightness6, m_nBrightness5, m_nBrightness4);
+}
+
+void CTrelkDlg::PollImeState(int mode) {
+    if (m_usbHid.IsOpen() == 0 && m_usbHid.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID) != 0) {
+        return;
+    }
+    if (m_usbHid.IsOpen() != 1) {
+        return;
+    }
+
+    // Turning the lamp off must not depend on the IME: without an answer it counts as closed.
+    bool imeOpen = false;
+    if (!QueryImeOpen(FocusWindow(), imeOpen) && mode != POLL_LAMP_OFF) {
+        return;
+    }
+    const int state = (imeOpen ? STATE_IME_OPEN : 0) | (InsertToggled() ? STATE_INSERT_TOGGLED : 0);
+    if (mode == POLL_ON_CHANGE && state == m_nLastState) {
+        return;
+    }
+
+    IndicatorReport report;
+    if (mode == POLL_LAMP_OFF) {
+        report = MakeIndicatorReport(MODE_LAMP_OFF, 0, 0, 0);
+    } else {
+        const unsigned char stateMode = state == 0 ? 1 : static_cast<unsigned char>(state);
+        report = ReportWithLevels(stateMode | (m_nSmoothLight ? MODE_SMOOTH : 0), state != 0);
+    }
+
+    bool written = false;
+    for (int attempt = 0; attempt < kPollWriteAttempts && !written; ++attempt) {
+        written = m_usbHid.Write(report.data(), INDICATOR_REPORT_SIZE) == 0;
+    }
+    if (!written) {
+        // The lamp is gone or stuck; the next poll that reaches it sends the state afresh.
+        m_usbHid.Close();
+        m_nLastState = FORCE_NEXT_REPORT;
+        return;
+    }
+    m_nLastState = state;
+}
+
+int CTrelkDlg::SendTestReport(int onLevels) {
+    if (m_usbHid.IsOpen() == 0) {
+        const int opened = m_usbHid.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID);
+        if (opened != 0) {
+            return opened;
+        }
+    }
+    const IndicatorReport report =
+        ReportWithLevels(MODE_TEST | (m_nSmoothLight ? MODE_SMOOTH : 0), onLevels != 0);
+    if (m_usbHid.Write(report.data(), INDICATOR_REPORT_SIZE) != 0) {
+        return -1;
+    }
+    return m_usbHid.Close();
+}
+
+void CTrelkDlg::OnTimer(UINT_PTR nIDEvent) {
+    if (nIDEvent == POLL_TIMER_ID) {
+        if (m_bStartHidden) {
+            m_bStartHidden = FALSE;
+            AddTrayIcon(0);
+            ShowWindow(SW_HIDE);
+        }
+        PollImeState(POLL_ON_CHANGE);
+    }
+    Default();
+}
+
+void CTrelkDlg::OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar) {
+    if (pScrollBar == &m_sliderOn) {
+        const int position = static_cast<int>(m_sliderOn.SendMessage(TBM_GETPOS));
+        m_nBrightness1 = position;
+        m_nBrightness2 = position;
+        m_nBrightness3 = position;
+    } else if (pScrollBar == &m_sliderOff) {
+        m_nBrightness4 = 0;
+        m_nBrightness6 = 0;
+        m_nBrightness5 = static_cast<int>(m_sliderOff.SendMessage(TBM_GETPOS));
+    }
+    SendTestReport(pScrollBar == &m_sliderOff ? 0 : 0xFF);
+    CWnd::OnHScroll(nSBCode, nPos, pScrollBar);
+}
+
+void CTrelkDlg::OnExitCommand() {
+    PollImeState(POLL_LAMP_OFF);
+    RemoveTrayIcon();
+    CDialog::OnCancel();
+}
+
+void CTrelkDlg::OnEndSession(BOOL bEnding) {
+    PollImeState(POLL_LAMP_OFF);
+    WINDOWINFO info = {};
+    info.cbSize = sizeof(info);
+    GetWindowInfo(&info);
+    if ((info.dwStyle & WS_VISIBLE) == 0) {
+        RemoveTrayIcon();
+    }
+    CDialog::OnEndSession(bEnding);
+}
+
+void CTrelkDlg::OnTestOn() { SendTestReport(0x81); }
+
+void CTrelkDlg::OnTestOff() { SendTestReport(0x80); }
+
+void CTrelkDlg::OnTestCommand() { SendTestReport(0xFF); }

@@ -1,0 +1,60 @@
+// Moving between the shown dialog and the tray, and the tray icon's mouse events.
+#include "TrelkDlg.h"
+
+#include "resource.h"
+
+LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    // The tray callback has no message-map entry: every unrouted message ends up here.
+    if (message == WM_TRAY_NOTIFY) {
+        if (lParam == WM_RBUTTONUP) {
+            POINT cursor = {};
+            GetCursorPos(&cursor);
+            CMenu menu;
+            if (menu.Attach(LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TRAY_MENU)))) {
+                // Our window must be in the foreground, or the menu would not close when the user
+                // clicks elsewhere.
+                SetForegroundWindow();
+                if (CMenu* popup = menu.GetSubMenu(1)) {
+                    popup->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RIGHTALIGN | TPM_BOTTOMALIGN, cursor.x,
+                                          cursor.y, this);
+                }
+                menu.DestroyMenu();
+            }
+        } else if (lParam == WM_LBUTTONUP) {
+            OnShowCommand();
+        }
+    }
+    return CDialog::DefWindowProc(message, wParam, lParam);
+}
+
+void CTrelkDlg::OnShowCommand() {
+    RemoveTrayIcon();
+    ShowWindow(SW_SHOW);
+    // The next poll opens the lamp again.
+    m_usbHid.Close();
+}
+
+// Hides the dialog to the tray; the dialog never ends this way.
+void CTrelkDlg::OnOK() {
+    SaveSettings();
+    AddTrayIcon(0);
+    ShowWindow(SW_HIDE);
+}
+
+void CTrelkDlg::OnStoreInTray() {
+    m_nLastState = FORCE_NEXT_REPORT;
+    OnOK();
+}
+
+void CTrelkDlg::OnCancel() {
+    m_nLastState = FORCE_NEXT_REPORT;
+    OnOK();
+}
+
+void CTrelkDlg::OnCancelButton() { OnOK(); }
+
+// The close box: the dialog manager answers WM_CLOSE with IDCANCEL, which hides the dialog.
+void CTrelkDlg::OnClose() {
+    SaveSettings();
+    Default();
+}

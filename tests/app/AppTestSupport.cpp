@@ -1,0 +1,106 @@
+#include "AppTestSupport.h"
+
+namespace apptest {
+
+namespace {
+
+std::string g_programPath;
+
+DWORD WINAPI FakeModuleFileName(HMODULE, LPSTR buffer, DWORD size) {
+    lstrcpynA(buffer, g_programPath.c_str(), static_cast<int>(size));
+    return static_cast<DWORD>(lstrlenA(buffer));
+}
+
+} // namespace
+
+ProgramLocatedIn::ProgramLocatedIn(const std::string& folder)
+    : m_replace(os::GetModuleFileNameA, &FakeModuleFileName) {
+    g_programPath = folder + "\\Pelmo_Setting.exe";
+}
+
+ProgramLocatedIn::~ProgramLocatedIn() { g_programPath.clear(); }
+
+std::string ProgramLocatedIn::SettingsFile() const {
+    return g_programPath.substr(0, g_programPath.size() - 3) + "ini";
+}
+
+std::string BuiltProgramPath() {
+    // The build gives the Linux path; Wine shows the Linux root as drive Z:.
+    std::string path = "Z:" PELMO_PROGRAM_PATH;
+    for (char& c : path) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    return path;
+}
+
+ProgramProcess::ProgramProcess(const std::string& program, const std::string& arguments) {
+    std::string commandLine = "\"" + program + "\"";
+    if (!arguments.empty()) {
+        commandLine += " " + arguments;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    if (CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &info)) {
+        CloseHandle(info.hThread);
+        m_process = info.hProcess;
+        m_id = info.dwProcessId;
+    }
+}
+
+ProgramProcess::~ProgramProcess() {
+    if (m_process != nullptr) {
+        if (WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(m_process, 1);
+            WaitForSingleObject(m_process, 5000);
+        }
+        CloseHandle(m_process);
+    }
+}
+
+bool ProgramProcess::WaitForExit(DWORD timeoutMs) {
+    return m_process != nullptr && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool ProgramProcess::Running() { return m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+
+HWND WaitForWindow(const char* caption, DWORD timeoutMs) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND window = FindWindowA(nullptr, caption)) {
+            return window;
+        }
+        if (GetTickCount() - start >= timeoutMs) {
+            return nullptr;
+        }
+        Sleep(50);
+    }
+}
+
+namespace {
+struct WindowSearch {
+    DWORD processId;
+    bool found;
+};
+BOOL CALLBACK CheckWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && IsWindowVisible(window)) {
+        search->found = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
+bool ProcessShowsWindow(DWORD processId) {
+    WindowSearch search = {processId, false};
+    EnumWindows(&CheckWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+} // namespace apptest
