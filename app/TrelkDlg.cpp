@@ -37,7 +37,9 @@ const MessageMap* CTrelkDlg::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CTrelkDlg::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CTrelkDlg::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 void CTrelkDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Control(pDX, IDC_SLIDER_OFF, m_sliderOff);
@@ -45,7 +47,9 @@ void CTrelkDlg::DoDataExchange(CDataExchange* pDX) {
     DDX_Radio(pDX, IDC_RADIO_QUICK, m_nSmoothLight);
 }
 
-int CenteredIconOffset(int clientExtent, int iconExtent) { return (clientExtent - iconExtent + 1) / 2; }
+int CenteredIconOffset(int clientExtent, int iconExtent) {
+    return (clientExtent - iconExtent + 1) / 2;
+}
 
 void CTrelkDlg::OnPaint() {
     if (!IsIconic()) {
@@ -62,10 +66,18 @@ void CTrelkDlg::OnPaint() {
                 CenteredIconOffset(rect.bottom - rect.top, cyIcon), m_hIcon);
 }
 
-HCURSOR CTrelkDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+HCURSOR CTrelkDlg::OnQueryDragIcon() {
+    return static_cast<HCURSOR>(m_hIcon);
+}
 
-void CTrelkDlg::OnSysCommand(UINT, LPARAM) { Default(); }
+void CTrelkDlg::OnSysCommand(UINT, LPARAM) {
+    Default();
+}
 
-void CTrelkDlg::OnDestroy() { CWnd::OnDestroy(); }
+void CTrelkDlg::OnDestroy() {
+    CWnd::OnDestroy();
+}
 
-void CTrelkDlg::PostNcDestroy() { CWnd::PostNcDestroy(); }
+void CTrelkDlg::PostNcDestroy() {
+    CWnd::PostNcDestroy();
+}
