@@ -81,7 +81,9 @@ void CTrelkDlg::SaveSettings() {
     }
 }
 
-void CTrelkDlg::OnStyleRadio() { UpdateData(TRUE); }
+void CTrelkDlg::OnStyleRadio() {
+    UpdateData(TRUE);
+}
 
 int CTrelkDlg::ShowError(const char* format, ...) {
     KillTimer(POLL_TIMER_ID);

@@ -16,8 +16,7 @@ constexpr DWORD kRetryPauseMs = 1000;
 constexpr UINT kBalloonTimeoutMs = 1000;
 const char kBalloonText[] = "アイコンをクリックすると明るさを調整できます";
 
-template <size_t N>
-void CopyText(char (&field)[N], const char* text) {
+template <size_t N> void CopyText(char (&field)[N], const char* text) {
     lstrcpynA(field, text, N);
 }
 
