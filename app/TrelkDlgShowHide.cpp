@@ -24,6 +24,8 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             OnShowCommand();
         }
     }
+    // The dialog manager also reads WM_USER + 1 as DM_SETDEFID, so the callback (wParam is the icon
+    // id, 0) leaves the dialog without a default button; Enter then falls back to IDOK all the same.
     return CDialog::DefWindowProc(message, wParam, lParam);
 }
 
@@ -51,7 +53,9 @@ void CTrelkDlg::OnCancel() {
     OnOK();
 }
 
-void CTrelkDlg::OnCancelButton() { OnOK(); }
+void CTrelkDlg::OnCancelButton() {
+    OnOK();
+}
 
 // The close box: the dialog manager answers WM_CLOSE with IDCANCEL, which hides the dialog.
 void CTrelkDlg::OnClose() {

@@ -1,0 +1,483 @@
+// Moving the brightness dialog between the desktop and the tray: the keys and the close box that
+// hide it, the tray icon's clicks and pop-up menu, and the commands of a later start of the program.
+#include "DialogHarness.h"
+#include "InstanceProtocol.h"
+#include "ModalScript.h"
+#include "Os.h"
+#include "TrelkDlg.h"
+#include "resource.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace apptest {
+namespace {
+
+// The keys SaveSettings writes, in order.
+const std::vector<std::string> kSavedKeys = {"Brightness1", "Brightness2", "Brightness3", "Brightness4",
+                                             "Brightness5", "Brightness6", "SmoothLight"};
+
+// Records every private-profile write and passes it on, so the file still changes.
+class ProfileWrites {
+public:
+    ProfileWrites()
+        : m_real(os::WritePrivateProfileStringA), m_replace(os::WritePrivateProfileStringA, &Record) {
+        s_current = this;
+    }
+    ~ProfileWrites() { s_current = nullptr; }
+    ProfileWrites(const ProfileWrites&) = delete;
+    ProfileWrites& operator=(const ProfileWrites&) = delete;
+
+    std::vector<std::pair<std::string, std::string>> writes; // key, value
+
+    std::vector<std::string> Keys(size_t from, size_t count) const {
+        std::vector<std::string> keys;
+        for (size_t i = from; i < from + count && i < writes.size(); ++i) {
+            keys.push_back(writes[i].first);
+        }
+        return keys;
+    }
+
+private:
+    static BOOL WINAPI Record(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+        s_current->writes.emplace_back(key ? key : "", value ? value : "");
+        return s_current->m_real(section, key, value, file);
+    }
+
+    static ProfileWrites* s_current;
+    decltype(os::WritePrivateProfileStringA) m_real;
+    os::Replace<decltype(os::WritePrivateProfileStringA)> m_replace;
+};
+
+ProfileWrites* ProfileWrites::s_current = nullptr;
+
+// Watches the tray menu as it opens, on top of the fake desktop's menu (created after it): the
+// pop-up's handle, whether it was alive then, and which window was in the foreground.
+class MenuWatch {
+public:
+    MenuWatch() : m_inner(os::TrackPopupMenu), m_replace(os::TrackPopupMenu, &Track) { s_current = this; }
+    ~MenuWatch() { s_current = nullptr; }
+    MenuWatch(const MenuWatch&) = delete;
+    MenuWatch& operator=(const MenuWatch&) = delete;
+
+    HMENU popup = nullptr;
+    bool aliveWhileShown = false;
+    HWND foreground = nullptr;
+
+private:
+    static BOOL WINAPI Track(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
+                             const RECT* rect) {
+        s_current->popup = menu;
+        s_current->aliveWhileShown = ::IsMenu(menu) != FALSE;
+        s_current->foreground = ::GetForegroundWindow();
+        return s_current->m_inner(menu, flags, x, y, reserved, owner, rect);
+    }
+
+    static MenuWatch* s_current;
+    decltype(os::TrackPopupMenu) m_inner;
+    os::Replace<decltype(os::TrackPopupMenu)> m_replace;
+};
+
+MenuWatch* MenuWatch::s_current = nullptr;
+
+// A mouse event of the tray icon (icon id 0), as the shell reports it.
+LRESULT TrayEvent(HWND dialog, UINT mouseMessage) {
+    return SendMessageA(dialog, WM_TRAY_NOTIFY, 0, static_cast<LPARAM>(mouseMessage));
+}
+
+void ClickButton(HWND dialog, int id) {
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(dialog, id)));
+}
+
+// Hides the dialog with the one move that does not force the next report.
+void HideWithoutForcing(HWND dialog) {
+    ClickButton(dialog, IDC_CANCEL_BUTTON);
+}
+
+bool Shown(HWND dialog) {
+    return IsWindow(dialog) && IsWindowVisible(dialog);
+}
+bool Hidden(HWND dialog) {
+    return IsWindow(dialog) && !IsWindowVisible(dialog);
+}
+
+// The dialog manager shows a modal dialog once it has handled its first timer message, which may
+// be the script's first tick: a hide made on that tick would be undone. The moves start on the
+// tick after.
+ModalScript& StartScript(ModalScript& script) {
+    return script.Then([](HWND) {});
+}
+
+bool IsLampOff(const fake::Report& report) {
+    std::vector<unsigned char> expected(INDICATOR_REPORT_SIZE, 0);
+    expected[1] = MODE_LAMP_OFF;
+    return report.bytes == expected;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hiding from the shown dialog.
+
+struct HideMove {
+    const char* name;
+    std::function<void(HWND)> act;
+    bool forcesNextReport;
+    size_t profileWrites; // 7 per save
+};
+
+TEST(HideToTray, EachMoveSavesAddsTheIconAndHidesWithoutEnding) {
+    const HideMove moves[] = {
+        {"Enter", [](HWND d) { ModalScript::PressKey(d, VK_RETURN); }, true, 7},
+        {"Escape", [](HWND d) { ModalScript::PressKey(d, VK_ESCAPE); }, true, 7},
+        {"close box", [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }, true, 14},
+        {"WM_CLOSE", [](HWND d) { PostMessageA(d, WM_CLOSE, 0, 0); }, true, 14},
+        {"command 1003", [](HWND d) { ClickButton(d, IDC_CANCEL_BUTTON); }, false, 7},
+    };
+    for (const HideMove& move : moves) {
+        SCOPED_TRACE(move.name);
+        DialogHarness harness;
+        ProfileWrites profile;
+        CTrelkDlg dialog;
+        ModalScript script;
+        StartScript(script)
+            .Then([&](HWND d) {
+                Tick(d);
+                Tick(d); // unchanged: nothing more is sent
+                ASSERT_EQ(1u, harness.devices.reports.size());
+                ASSERT_EQ(0, dialog.m_nLastState);
+                ASSERT_TRUE(Shown(d));
+                // The lighting style on screen differs from the one loaded: the save must take it.
+                CheckRadioButton(d, IDC_RADIO_QUICK, IDC_RADIO_SMOOTH, IDC_RADIO_QUICK);
+                profile.writes.clear();
+                move.act(d);
+            })
+            .Then([&](HWND d) {
+                EXPECT_TRUE(Hidden(d));
+                EXPECT_EQ(move.forcesNextReport ? FORCE_NEXT_REPORT : 0, dialog.m_nLastState);
+                EXPECT_EQ(1u, harness.desktop.TrayRequestsOf(NIM_ADD).size());
+                EXPECT_TRUE(harness.desktop.TrayIconPresent());
+
+                ASSERT_EQ(move.profileWrites, profile.writes.size());
+                EXPECT_EQ(kSavedKeys, profile.Keys(0, 7));
+                EXPECT_EQ(std::make_pair(std::string("SmoothLight"), std::string("0")), profile.writes[6]);
+                if (move.profileWrites == 14) {
+                    // Saved once on the close and again on the hide, with the same values.
+                    for (size_t i = 0; i < 7; ++i) {
+                        EXPECT_EQ(profile.writes[i], profile.writes[i + 7]) << i;
+                    }
+                }
+                Tick(d);
+                if (move.forcesNextReport) {
+                    ASSERT_EQ(2u, harness.devices.reports.size());
+                    // The same state, in the quick style the save took from the screen.
+                    std::vector<unsigned char> expected = harness.devices.reports[0].bytes;
+                    expected[1] &= static_cast<unsigned char>(~MODE_SMOOTH);
+                    EXPECT_EQ(expected, harness.devices.reports[1].bytes);
+                } else {
+                    EXPECT_EQ(1u, harness.devices.reports.size());
+                }
+            });
+        EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal()) << "hiding never ends the dialog";
+        EXPECT_TRUE(script.EndedByScript());
+        EXPECT_FALSE(script.TimedOut());
+        EXPECT_NE(std::string::npos, harness.SettingsText().find("SmoothLight=0"));
+    }
+}
+
+TEST(HideToTray, CloseWhileHiddenSavesTwiceForcesAndAddsTheIconAgain) {
+    DialogHarness harness;
+    ProfileWrites profile;
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script)
+        .Then([&](HWND d) {
+            Tick(d);
+            HideWithoutForcing(d);
+            ASSERT_TRUE(Hidden(d));
+            profile.writes.clear();
+            PostMessageA(d, WM_CLOSE, 0, 0);
+        })
+        .Then([&](HWND d) {
+            EXPECT_TRUE(Hidden(d));
+            ASSERT_EQ(14u, profile.writes.size());
+            for (size_t i = 0; i < 7; ++i) {
+                EXPECT_EQ(profile.writes[i], profile.writes[i + 7]) << i;
+            }
+            EXPECT_EQ(FORCE_NEXT_REPORT, dialog.m_nLastState);
+            EXPECT_EQ(2u, harness.desktop.TrayRequestsOf(NIM_ADD).size());
+            EXPECT_TRUE(harness.desktop.TrayIconPresent());
+            Tick(d);
+            EXPECT_EQ(2u, harness.devices.reports.size());
+        });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+}
+
+TEST(HideToTray, RefusedIconStillHidesAndTheShowCommandBringsItBack) {
+    DialogHarness harness;
+    harness.desktop.trayAddAnswers.assign(10, FALSE);
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script).Then([](HWND d) { ModalScript::PressKey(d, VK_ESCAPE); }).Then([&](HWND d) {
+        EXPECT_TRUE(Hidden(d));
+        EXPECT_FALSE(harness.desktop.TrayIconPresent());
+        SendMessageA(d, WM_COMMAND, ID_TRAY_SHOW, 0);
+        EXPECT_TRUE(Shown(d));
+    });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tray icon's mouse events, on the hidden dialog.
+
+TEST(TrayIcon, LeftClickShowsTheDialogAndClosesTheLampUntilTheNextPoll) {
+    DialogHarness harness;
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script)
+        .Then([&](HWND d) {
+            Tick(d);
+            HideWithoutForcing(d);
+            ASSERT_TRUE(harness.desktop.TrayIconPresent());
+            ASSERT_FALSE(harness.devices.OpenHandles().empty());
+            harness.desktop.trayRequests.clear();
+
+            TrayEvent(d, WM_LBUTTONUP);
+            EXPECT_TRUE(Shown(d));
+            ASSERT_EQ(1u, harness.desktop.TrayRequestsOf(NIM_DELETE).size());
+            EXPECT_EQ(d, harness.desktop.trayRequests[0].data.hWnd);
+            EXPECT_FALSE(harness.desktop.TrayIconPresent());
+            EXPECT_TRUE(harness.devices.OpenHandles().empty());
+        })
+        .Then([&](HWND d) {
+            Tick(d); // opens the lamp again; the state is unchanged
+            EXPECT_FALSE(harness.devices.OpenHandles().empty());
+            EXPECT_EQ(1u, harness.devices.reports.size());
+            harness.desktop.imeOpen = true;
+            Tick(d);
+            ASSERT_EQ(2u, harness.devices.reports.size());
+            EXPECT_NE(harness.devices.reports[0].bytes, harness.devices.reports[1].bytes);
+            // The icon's callback also reached the dialog manager; Enter must still hide.
+            ModalScript::PressKey(d, VK_RETURN);
+        })
+        .Then([&](HWND d) {
+            EXPECT_TRUE(Hidden(d));
+            EXPECT_TRUE(harness.desktop.TrayIconPresent());
+        });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+    EXPECT_EQ(0, harness.devices.StrayCloses());
+}
+
+TEST(TrayIcon, DoubleClickRunsTheShowOnEachButtonRelease) {
+    DialogHarness harness;
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script).Then([&](HWND d) {
+        Tick(d);
+        HideWithoutForcing(d);
+        harness.desktop.trayRequests.clear();
+        for (UINT mouse : {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}) {
+            TrayEvent(d, mouse);
+        }
+        EXPECT_TRUE(Shown(d));
+        const auto deletes = harness.desktop.TrayRequestsOf(NIM_DELETE);
+        ASSERT_EQ(2u, deletes.size());
+        EXPECT_TRUE(deletes[0].answer);
+        EXPECT_FALSE(deletes[1].answer) << "the second delete finds no icon";
+        EXPECT_TRUE(harness.devices.OpenHandles().empty());
+        EXPECT_EQ(0, harness.devices.StrayCloses()) << "closing a closed link touches no handle";
+    });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+}
+
+TEST(TrayIcon, RightClickOffersOnlyExitAndAClickElsewhereLeavesItHidden) {
+    DialogHarness harness;
+    harness.desktop.menuChoice = 0;
+    MenuWatch watch;
+    CTrelkDlg dialog;
+    ModalScript script;
+    POINT cursor = {};
+    StartScript(script)
+        .Then([&](HWND d) {
+            Tick(d);
+            HideWithoutForcing(d);
+            harness.desktop.trayRequests.clear();
+            SetCursorPos(321, 234);
+            GetCursorPos(&cursor);
+            ASSERT_NE(d, GetForegroundWindow());
+            TrayEvent(d, WM_RBUTTONUP);
+
+            ASSERT_EQ(1u, harness.desktop.menus.size());
+            const MenuRequest& menu = harness.desktop.menus[0];
+            EXPECT_EQ(0x2Au, menu.flags);
+            EXPECT_EQ(cursor.x, menu.x);
+            EXPECT_EQ(cursor.y, menu.y);
+            EXPECT_EQ(d, menu.owner);
+            EXPECT_FALSE(menu.rectangleGiven);
+            const std::vector<std::pair<UINT, std::string>> items = {{ID_TRAY_EXIT, "終了(&E)"}};
+            EXPECT_EQ(items, menu.items);
+            EXPECT_TRUE(watch.aliveWhileShown);
+            EXPECT_EQ(d, watch.foreground) << "the menu closes on a click elsewhere only then";
+            EXPECT_FALSE(IsMenu(watch.popup)) << "the menu is freed when it closes";
+        })
+        .Then([&](HWND d) {
+            EXPECT_TRUE(Hidden(d));
+            EXPECT_TRUE(harness.desktop.TrayIconPresent());
+            EXPECT_TRUE(harness.desktop.trayRequests.empty());
+            EXPECT_EQ(1u, harness.devices.reports.size());
+        });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal()) << "no command arrived";
+}
+
+TEST(TrayIcon, RightClickThenExitTurnsTheLampOffRemovesTheIconAndEnds) {
+    DialogHarness harness;
+    harness.desktop.menuChoice = ID_TRAY_EXIT;
+    MenuWatch watch;
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script).Then([&](HWND d) {
+        Tick(d);
+        HideWithoutForcing(d);
+        TrayEvent(d, WM_RBUTTONUP);
+        EXPECT_FALSE(IsMenu(watch.popup));
+    });
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    EXPECT_FALSE(script.EndedByScript());
+    ASSERT_EQ(2u, harness.devices.reports.size());
+    EXPECT_TRUE(IsLampOff(harness.devices.reports.back()));
+    EXPECT_FALSE(harness.desktop.TrayIconPresent());
+}
+
+TEST(TrayIcon, OtherMouseEventsChangeNothing) {
+    const UINT others[] = {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_MBUTTONUP};
+    DialogHarness harness;
+    ProfileWrites profile;
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script).Then([&](HWND d) {
+        Tick(d);
+        HideWithoutForcing(d);
+        harness.desktop.trayRequests.clear();
+        profile.writes.clear();
+        const int lastState = dialog.m_nLastState;
+        for (UINT mouse : others) {
+            SCOPED_TRACE(mouse);
+            TrayEvent(d, mouse);
+            EXPECT_TRUE(Hidden(d));
+            EXPECT_TRUE(harness.desktop.trayRequests.empty());
+            EXPECT_TRUE(harness.desktop.TrayIconPresent());
+            EXPECT_TRUE(harness.desktop.menus.empty());
+            EXPECT_FALSE(harness.devices.OpenHandles().empty());
+            EXPECT_TRUE(profile.writes.empty());
+            EXPECT_EQ(lastState, dialog.m_nLastState);
+        }
+    });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The show command of a later start.
+
+TEST(ShowCommand, WhileShownKeepsItShownAndClosesTheLamp) {
+    DialogHarness harness;
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script).Then([&](HWND d) {
+        Tick(d);
+        ASSERT_FALSE(harness.devices.OpenHandles().empty());
+        SendMessageA(d, WM_COMMAND, ID_TRAY_SHOW, 0);
+        EXPECT_TRUE(Shown(d));
+        const auto deletes = harness.desktop.TrayRequestsOf(NIM_DELETE);
+        ASSERT_EQ(1u, deletes.size());
+        EXPECT_FALSE(deletes[0].answer);
+        EXPECT_TRUE(harness.desktop.TrayRequestsOf(NIM_ADD).empty());
+        EXPECT_TRUE(harness.devices.OpenHandles().empty());
+        EXPECT_EQ(0, dialog.m_nLastState);
+    });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Later starts of the built program, against this process's dialog as the running instance.
+
+// Holds the single-instance mutex as a running program would, on the thread that made it.
+class InstanceMutex {
+public:
+    InstanceMutex() : m_handle(CreateMutexA(nullptr, TRUE, INSTANCE_MUTEX_NAME)), m_error(GetLastError()) {}
+    ~InstanceMutex() {
+        if (m_handle != nullptr) {
+            ReleaseMutex(m_handle);
+            CloseHandle(m_handle);
+        }
+    }
+    InstanceMutex(const InstanceMutex&) = delete;
+    InstanceMutex& operator=(const InstanceMutex&) = delete;
+
+    bool Owned() const { return m_handle != nullptr && m_error != ERROR_ALREADY_EXISTS; }
+
+private:
+    HANDLE m_handle;
+    DWORD m_error;
+};
+
+constexpr std::chrono::seconds kProcessLimit{40};
+
+TEST(LaterStart, WithKEndsTheRunningDialog) {
+    DialogHarness harness;
+    CTrelkDlg dialog;
+    std::unique_ptr<ProgramProcess> killer;
+    ModalScript script(kProcessLimit);
+    StartScript(script)
+        .Then([&](HWND d) {
+            Tick(d);
+            ASSERT_EQ(d, FindWindowA(nullptr, MAIN_WINDOW_CAPTION));
+            killer = std::make_unique<ProgramProcess>(BuiltProgramPath(), "-k");
+            ASSERT_TRUE(killer->Started());
+        })
+        .WaitUntil([](HWND) { return false; }); // until the exit command ends the dialog
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    EXPECT_FALSE(script.TimedOut());
+    ASSERT_TRUE(killer);
+    EXPECT_TRUE(killer->WaitForExit(10000));
+    ASSERT_EQ(2u, harness.devices.reports.size());
+    EXPECT_TRUE(IsLampOff(harness.devices.reports.back()));
+}
+
+TEST(LaterStart, PlainShowsTheHiddenDialog) {
+    DialogHarness harness;
+    CTrelkDlg dialog;
+    std::unique_ptr<InstanceMutex> mutex;
+    std::unique_ptr<ProgramProcess> second;
+    ModalScript script(kProcessLimit);
+    StartScript(script)
+        .Then([&](HWND d) {
+            Tick(d);
+            ModalScript::PressKey(d, VK_ESCAPE);
+        })
+        .WaitUntil([](HWND d) { return Hidden(d); })
+        .Then([&](HWND) {
+            mutex = std::make_unique<InstanceMutex>();
+            ASSERT_TRUE(mutex->Owned());
+            second = std::make_unique<ProgramProcess>(BuiltProgramPath(), "");
+            ASSERT_TRUE(second->Started());
+        })
+        .WaitUntil([](HWND d) { return Shown(d); })
+        .WaitUntil([&](HWND) { return !second->Running(); })
+        .Then([&](HWND d) {
+            mutex.reset();
+            EXPECT_FALSE(harness.desktop.TrayIconPresent());
+            EXPECT_TRUE(harness.devices.OpenHandles().empty());
+            EXPECT_TRUE(Shown(d));
+        });
+    EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_TRUE(script.EndedByScript());
+}
+
+} // namespace
+} // namespace apptest
