@@ -52,7 +52,9 @@ bool QueryImeOpen(HWND focus, bool& open) {
 }
 
 // Toggled and not held down: while Insert is held, the state changes only when it is released.
-bool InsertToggled() { return os::GetKeyState(VK_INSERT) == 1; }
+bool InsertToggled() {
+    return os::GetKeyState(VK_INSERT) == 1;
+}
 
 } // namespace
 
@@ -159,8 +161,14 @@ void CTrelkDlg::OnEndSession(BOOL bEnding) {
     CDialog::OnEndSession(bEnding);
 }
 
-void CTrelkDlg::OnTestOn() { SendTestReport(0x81); }
+void CTrelkDlg::OnTestOn() {
+    SendTestReport(0x81);
+}
 
-void CTrelkDlg::OnTestOff() { SendTestReport(0x80); }
+void CTrelkDlg::OnTestOff() {
+    SendTestReport(0x80);
+}
 
-void CTrelkDlg::OnTestCommand() { SendTestReport(0xFF); }
+void CTrelkDlg::OnTestCommand() {
+    SendTestReport(0xFF);
+}
