@@ -48,19 +48,27 @@ BOOL CWnd::SubclassWindow(HWND hWnd) {
         return FALSE;
     if (!::SetPropA(hWnd, kObjectProperty, this))
         return FALSE;
+    ::SetLastError(0);
+    const LONG_PTR original =
+        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WindowProcedure));
+    if (original == 0 && ::GetLastError() != 0) {
+        // Not taken over after all: the window must not lead to this object.
+        ::RemovePropA(hWnd, kObjectProperty);
+        return FALSE;
+    }
     m_hWnd = hWnd;
-    m_originalProc = reinterpret_cast<WNDPROC>(
-        ::SetWindowLongPtrA(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::WindowProcedure)));
+    m_originalProc = reinterpret_cast<WNDPROC>(original);
     return TRUE;
 }
 
 void CWnd::ReleaseWindow() {
     if (!m_hWnd)
         return;
-    if (m_originalProc && ::IsWindow(m_hWnd)) {
+    if (::IsWindow(m_hWnd)) {
         // Only when no one has subclassed the window on top of us; otherwise their procedure would
         // be cut out of the chain.
-        if (::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CWnd::WindowProcedure))
+        if (m_originalProc &&
+            ::GetWindowLongPtrA(m_hWnd, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(&CWnd::WindowProcedure))
             ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_originalProc));
         ::RemovePropA(m_hWnd, kObjectProperty);
     }

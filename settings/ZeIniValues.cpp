@@ -4,7 +4,9 @@
 #include "NumberText.h"
 #include "Os.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -47,5 +49,14 @@ BOOL CZeIniFile::WriteReal(LPCSTR section, LPCSTR key, float value) const {
 float CZeIniFile::ReadReal(LPCSTR section, LPCSTR key) const {
     char text[kTextSize] = "";
     os::GetPrivateProfileStringA(section, key, "", text, kTextSize, m_szPath);
-    return static_cast<float>(RealFromText(text));
+    // Rounded to the nearest float. A value that rounds beyond the largest float is an infinity, said
+    // here because the conversion itself would be undefined: from half a step above the largest float
+    // on, rounding goes up (the largest float's last digit is odd).
+    const double value = RealFromText(text);
+    const double largest = std::numeric_limits<float>::max();
+    const double halfStep = (largest - std::nextafter(std::numeric_limits<float>::max(), 0.0f)) / 2;
+    if (std::fabs(value) >= largest + halfStep) {
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
 }

@@ -45,9 +45,13 @@ wine_display() {
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     _xvfb_pid=$!
-    local number
-    read -r number <"$fifo"
+    local number=
+    read -r number <"$fifo" || true
     rm -f "$fifo"
+    if [ -z "$number" ]; then
+        echo "wine: Xvfb did not start" >&2
+        return 1
+    fi
     export DISPLAY=:$number
 }
 
