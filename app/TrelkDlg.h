@@ -65,8 +65,8 @@ public:
     int m_nBrightness4;
     int m_nBrightness5;
     int m_nBrightness6;
-    int m_nLastState;    // the state of the last poll report attempted
-    int m_nSmoothLight;  // 0 quick, 1 smooth, -1 neither button selected (counts as smooth)
+    int m_nLastState;   // the state of the last poll report attempted
+    int m_nSmoothLight; // 0 quick, 1 smooth, -1 neither button selected (counts as smooth)
 
 protected:
     void DoDataExchange(CDataExchange* pDX) override;

@@ -8,7 +8,8 @@ decltype(&::GetProcAddress) GetProcAddress = &::GetProcAddress;
 decltype(&::FreeLibrary) FreeLibrary = &::FreeLibrary;
 decltype(&::SetupDiGetClassDevsA) SetupDiGetClassDevsA = &::SetupDiGetClassDevsA;
 decltype(&::SetupDiEnumDeviceInterfaces) SetupDiEnumDeviceInterfaces = &::SetupDiEnumDeviceInterfaces;
-decltype(&::SetupDiGetDeviceInterfaceDetailA) SetupDiGetDeviceInterfaceDetailA = &::SetupDiGetDeviceInterfaceDetailA;
+decltype(&::SetupDiGetDeviceInterfaceDetailA) SetupDiGetDeviceInterfaceDetailA =
+    &::SetupDiGetDeviceInterfaceDetailA;
 decltype(&::SetupDiDestroyDeviceInfoList) SetupDiDestroyDeviceInfoList = &::SetupDiDestroyDeviceInfoList;
 decltype(&::CreateFileA) CreateFileA = &::CreateFileA;
 decltype(&::WriteFile) WriteFile = &::WriteFile;

@@ -57,8 +57,7 @@ extern decltype(&::SendMessageTimeoutA) SendMessageTimeoutA;
 extern decltype(&::GetKeyState) GetKeyState;
 
 // Replaces one entry for the life of the object and puts the previous one back afterwards.
-template <class Fn>
-class Replace {
+template <class Fn> class Replace {
 public:
     Replace(Fn& entry, Fn standIn) noexcept : m_entry(entry), m_saved(entry) { m_entry = standIn; }
     ~Replace() { m_entry = m_saved; }

@@ -13,8 +13,12 @@ DialogHarness::DialogHarness(const std::string& settings) : program(folder.Path(
     devices.interfaces.emplace_back();
 }
 
-std::string DialogHarness::SettingsText() const { return ReadText(program.SettingsFile()).value_or(""); }
+std::string DialogHarness::SettingsText() const {
+    return ReadText(program.SettingsFile()).value_or("");
+}
 
-void Tick(HWND dialog) { SendMessageA(dialog, WM_TIMER, POLL_TIMER_ID, 0); }
+void Tick(HWND dialog) {
+    SendMessageA(dialog, WM_TIMER, POLL_TIMER_ID, 0);
+}
 
 } // namespace apptest

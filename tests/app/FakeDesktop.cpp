@@ -77,7 +77,8 @@ struct DesktopFakes {
 
     static void WINAPI Sleep(DWORD ms) { g_desktop->sleeps.push_back(ms); }
 
-    static BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT* rect) {
+    static BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner,
+                                      const RECT* rect) {
         MenuRequest request = {flags, x, y, owner, rect != nullptr, {}};
         const int count = GetMenuItemCount(menu);
         for (int i = 0; i < count; ++i) {
@@ -118,7 +119,9 @@ FakeDesktop::FakeDesktop()
     g_realKeyState = &::GetKeyState;
 }
 
-FakeDesktop::~FakeDesktop() { g_desktop = nullptr; }
+FakeDesktop::~FakeDesktop() {
+    g_desktop = nullptr;
+}
 
 std::vector<TrayRequest> FakeDesktop::TrayRequestsOf(DWORD message) const {
     std::vector<TrayRequest> found;

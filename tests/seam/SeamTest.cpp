@@ -24,7 +24,9 @@ TEST(Platform, WindowIsFoundByItsJapaneseCaption) {
 }
 
 int g_sleeps = 0;
-void WINAPI CountingSleep(DWORD) { ++g_sleeps; }
+void WINAPI CountingSleep(DWORD) {
+    ++g_sleeps;
+}
 
 TEST(Seam, ReplacedEntryIsRestoredAfterItsScope) {
     const auto real = os::Sleep;
