@@ -19,7 +19,9 @@ bool HasOption(const char* commandLine, const char* option) {
 // Clears the main-window pointer when the dialog it designates goes, however it goes.
 class MainWindowScope {
 public:
-    MainWindowScope(CWinThread& app, CWnd& window) : m_app(app), m_window(window) { m_app.m_pMainWnd = &m_window; }
+    MainWindowScope(CWinThread& app, CWnd& window) : m_app(app), m_window(window) {
+        m_app.m_pMainWnd = &m_window;
+    }
     ~MainWindowScope() {
         if (m_app.m_pMainWnd == &m_window) {
             m_app.m_pMainWnd = nullptr;
@@ -47,7 +49,9 @@ const MessageMap* CTrelkApp::GetThisMessageMap() {
     return &map;
 }
 
-const MessageMap* CTrelkApp::GetMessageMap() const { return GetThisMessageMap(); }
+const MessageMap* CTrelkApp::GetMessageMap() const {
+    return GetThisMessageMap();
+}
 
 BOOL CTrelkApp::InitInstance() {
     g_hInstanceMutex = os::CreateMutexA(nullptr, TRUE, INSTANCE_MUTEX_NAME);
