@@ -18,7 +18,9 @@ ProgramLocatedIn::ProgramLocatedIn(const std::string& folder)
     g_programPath = folder + "\\Pelmo_Setting.exe";
 }
 
-ProgramLocatedIn::~ProgramLocatedIn() { g_programPath.clear(); }
+ProgramLocatedIn::~ProgramLocatedIn() {
+    g_programPath.clear();
+}
 
 std::string ProgramLocatedIn::SettingsFile() const {
     return g_programPath.substr(0, g_programPath.size() - 3) + "ini";
@@ -65,7 +67,9 @@ bool ProgramProcess::WaitForExit(DWORD timeoutMs) {
     return m_process != nullptr && WaitForSingleObject(m_process, timeoutMs) == WAIT_OBJECT_0;
 }
 
-bool ProgramProcess::Running() { return m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT; }
+bool ProgramProcess::Running() {
+    return m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;
+}
 
 HWND WaitForWindow(const char* caption, DWORD timeoutMs) {
     const DWORD start = GetTickCount();

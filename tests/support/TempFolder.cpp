@@ -35,11 +35,19 @@ TempFolder::TempFolder() {
     static int count = 0;
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof(temp), temp);
-    m_path = std::string(temp) + "pelmo-settings-" + std::to_string(GetCurrentProcessId()) + "-" +
-             std::to_string(++count);
-    if (!CreateDirectoryA(m_path.c_str(), nullptr)) {
-        throw std::runtime_error("cannot create " + m_path);
+    // Wine reuses process ids, so a folder that a killed run left behind may bear the name: take
+    // the next one.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        m_path = std::string(temp) + "pelmo-test-" + std::to_string(GetCurrentProcessId()) + "-" +
+                 std::to_string(++count);
+        if (CreateDirectoryA(m_path.c_str(), nullptr)) {
+            return;
+        }
+        if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            break;
+        }
     }
+    throw std::runtime_error("cannot create " + m_path);
 }
 
 TempFolder::~TempFolder() {
