@@ -4,11 +4,13 @@
 
 #include "resource.h"
 
+// The levels, the style and the timer get their values from the initialisation.
 CTrelkDlg::CTrelkDlg(CWnd* pParent)
-    : CDialog(IDD_BRIGHTNESS_DIALOG, pParent), m_hIcon(nullptr), m_nTimerId(0), m_bStartHidden(FALSE),
-      m_nBrightness1(0), m_nBrightness2(0), m_nBrightness3(0), m_nBrightness4(0), m_nBrightness5(0),
-      m_nBrightness6(0), m_nLastState(FORCE_NEXT_REPORT), m_nSmoothLight(0) {
+    : CDialog(IDD_BRIGHTNESS_DIALOG, pParent), m_nTimerId(0), m_nBrightness1(0), m_nBrightness2(0),
+      m_nBrightness3(0), m_nBrightness4(0), m_nBrightness5(0), m_nBrightness6(0), m_nSmoothLight(0) {
+    m_bStartHidden = FALSE;
     m_hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_APP_ICON));
+    m_nLastState = FORCE_NEXT_REPORT;
 }
 
 CTrelkDlg::~CTrelkDlg() = default;

@@ -8,8 +8,6 @@
 
 #include <commctrl.h>
 
-#include <array>
-
 // Timer 12 paces all polling.
 constexpr UINT_PTR POLL_TIMER_ID = 12;
 
@@ -65,7 +63,8 @@ public:
     int m_nBrightness4;
     int m_nBrightness5;
     int m_nBrightness6;
-    int m_nLastState;   // the state of the last poll report attempted
+    // The state of the last poll report sent; FORCE_NEXT_REPORT makes the next poll send one.
+    int m_nLastState;
     int m_nSmoothLight; // 0 quick, 1 smooth, -1 neither button selected (counts as smooth)
 
 protected:
@@ -92,10 +91,4 @@ protected:
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnDestroy();
     void OnEndSession(BOOL bEnding);
-
-private:
-    // The report with the on levels (1 to 3) or the off levels (4 to 6).
-    IndicatorReport ReportWithLevels(unsigned char mode, bool onLevels) const;
-    // The members that hold the stored settings, in the order of the settings table.
-    std::array<int*, 7> StoredSettings();
 };

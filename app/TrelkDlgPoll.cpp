@@ -19,10 +19,10 @@ constexpr int kPollWriteAttempts = 3;
 // A program that hangs in the foreground must not stop ours: the open-status query gives up.
 constexpr UINT kImeQueryTimeoutMs = 500;
 
-constexpr int STATE_IME_OPEN = 1;
-constexpr int STATE_INSERT_TOGGLED = 2;
+constexpr int kStateImeOpen = 1;
+constexpr int kStateInsertToggled = 2;
 
-constexpr unsigned char MODE_TEST = 0x01;
+constexpr unsigned char kModeTest = 0x01;
 
 // The window that has the keyboard focus in the foreground thread (possibly none), or the
 // foreground window when that cannot be asked.
@@ -56,12 +56,15 @@ bool InsertToggled() {
     return os::GetKeyState(VK_INSERT) == 1;
 }
 
-} // namespace
-
-IndicatorReport CTrelkDlg::ReportWithLevels(unsigned char mode, bool onLevels) const {
-    return onLevels ? MakeIndicatorReport(mode, m_nBrightness3, m_nBrightness2, m_nBrightness1)
-                    : MakeIndicatorReport(mode, m_nBrightness6, m_nBrightness5, m_nBrightness4);
+// The report with the dialog's on levels (1 to 3) or off levels (4 to 6).
+IndicatorReport ReportWithLevels(const CTrelkDlg& dialog, unsigned char mode, bool onLevels) {
+    return onLevels ? MakeIndicatorReport(mode, dialog.m_nBrightness3, dialog.m_nBrightness2,
+                                          dialog.m_nBrightness1)
+                    : MakeIndicatorReport(mode, dialog.m_nBrightness6, dialog.m_nBrightness5,
+                                          dialog.m_nBrightness4);
 }
+
+} // namespace
 
 void CTrelkDlg::PollImeState(int mode) {
     if (m_usbHid.IsOpen() == 0 && m_usbHid.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID) != 0) {
@@ -76,7 +79,7 @@ void CTrelkDlg::PollImeState(int mode) {
     if (!QueryImeOpen(FocusWindow(), imeOpen) && mode != POLL_LAMP_OFF) {
         return;
     }
-    const int state = (imeOpen ? STATE_IME_OPEN : 0) | (InsertToggled() ? STATE_INSERT_TOGGLED : 0);
+    const int state = (imeOpen ? kStateImeOpen : 0) | (InsertToggled() ? kStateInsertToggled : 0);
     if (mode == POLL_ON_CHANGE && state == m_nLastState) {
         return;
     }
@@ -86,7 +89,7 @@ void CTrelkDlg::PollImeState(int mode) {
         report = MakeIndicatorReport(MODE_LAMP_OFF, 0, 0, 0);
     } else {
         const unsigned char stateMode = state == 0 ? 1 : static_cast<unsigned char>(state);
-        report = ReportWithLevels(stateMode | (m_nSmoothLight ? MODE_SMOOTH : 0), state != 0);
+        report = ReportWithLevels(*this, stateMode | (m_nSmoothLight ? MODE_SMOOTH : 0), state != 0);
     }
 
     bool written = false;
@@ -110,7 +113,7 @@ int CTrelkDlg::SendTestReport(int onLevels) {
         }
     }
     const IndicatorReport report =
-        ReportWithLevels(MODE_TEST | (m_nSmoothLight ? MODE_SMOOTH : 0), onLevels != 0);
+        ReportWithLevels(*this, kModeTest | (m_nSmoothLight ? MODE_SMOOTH : 0), onLevels != 0);
     if (m_usbHid.Write(report.data(), INDICATOR_REPORT_SIZE) != 0) {
         return -1;
     }

@@ -13,26 +13,24 @@ namespace {
 const char kSection[] = "Global";
 const char kIntervalKey[] = "Interval";
 
-// The stored settings with their defaults, in the order they are read and written; the members
-// that hold them are CTrelkDlg::StoredSettings, in the same order.
+// The stored settings with their defaults and the members that hold them, in the order they are
+// read and written.
 struct Setting {
     const char* key;
     int defaultValue;
+    int CTrelkDlg::*member;
 };
-constexpr Setting kSettings[] = {
-    {"Brightness1", 250}, {"Brightness2", 250}, {"Brightness3", 250}, {"Brightness4", 0},
-    {"Brightness5", 250}, {"Brightness6", 0},   {"SmoothLight", 1},
+const Setting kSettings[] = {
+    {"Brightness1", 250, &CTrelkDlg::m_nBrightness1}, {"Brightness2", 250, &CTrelkDlg::m_nBrightness2},
+    {"Brightness3", 250, &CTrelkDlg::m_nBrightness3}, {"Brightness4", 0, &CTrelkDlg::m_nBrightness4},
+    {"Brightness5", 250, &CTrelkDlg::m_nBrightness5}, {"Brightness6", 0, &CTrelkDlg::m_nBrightness6},
+    {"SmoothLight", 1, &CTrelkDlg::m_nSmoothLight},
 };
 
 constexpr int kSliderMin = 0;
 constexpr int kSliderMax = 254;
 
 } // namespace
-
-std::array<int*, 7> CTrelkDlg::StoredSettings() {
-    return {&m_nBrightness1, &m_nBrightness2, &m_nBrightness3, &m_nBrightness4,
-            &m_nBrightness5, &m_nBrightness6, &m_nSmoothLight};
-}
 
 BOOL CTrelkDlg::OnInitDialog() {
     CDialog::OnInitDialog();
@@ -59,9 +57,8 @@ BOOL CTrelkDlg::OnInitDialog() {
 void CTrelkDlg::LoadSettings() {
     CZeIniFile ini;
     ini.MakePath();
-    const auto members = StoredSettings();
-    for (size_t i = 0; i < members.size(); ++i) {
-        *members[i] = ini.ReadInt(kSection, kSettings[i].key, kSettings[i].defaultValue);
+    for (const Setting& setting : kSettings) {
+        this->*setting.member = ini.ReadInt(kSection, setting.key, setting.defaultValue);
     }
 
     m_sliderOn.SetRange(kSliderMin, kSliderMax, FALSE);
@@ -75,9 +72,8 @@ void CTrelkDlg::SaveSettings() {
 
     CZeIniFile ini;
     ini.MakePath();
-    const auto members = StoredSettings();
-    for (size_t i = 0; i < members.size(); ++i) {
-        ini.WriteInt(kSection, kSettings[i].key, *members[i]);
+    for (const Setting& setting : kSettings) {
+        ini.WriteInt(kSection, setting.key, this->*setting.member);
     }
 }
 

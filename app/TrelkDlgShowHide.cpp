@@ -26,7 +26,7 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     // The dialog manager also reads WM_USER + 1 as DM_SETDEFID, so the callback (wParam is the icon
     // id, 0) leaves the dialog without a default button; Enter then falls back to IDOK all the same.
-    return CDialog::DefWindowProc(message, wParam, lParam);
+    return CWnd::DefWindowProc(message, wParam, lParam);
 }
 
 void CTrelkDlg::OnShowCommand() {

@@ -33,7 +33,10 @@ INT_PTR RunDialog(CTrelkDlg& dialog, const std::vector<Step>& steps) {
     for (const Step& step : steps) {
         script.Then(step);
     }
-    return dialog.DoModal();
+    const INT_PTR result = dialog.DoModal();
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_TRUE(script.Completed() || script.EndedByScript()) << "the steps did not all run";
+    return result;
 }
 
 // A whole 65-byte report whose first five bytes are these, the rest zero.
