@@ -431,14 +431,36 @@ bool OwnsHandle(HANDLE handle) {
     return handle == nullptr || handle == INVALID_HANDLE_VALUE || StateOf().handles.count(handle) != 0;
 }
 
-BOOL WINAPI FakeWriteFile(HANDLE handle, LPCVOID buffer, DWORD length, LPDWORD written,
-                          LPOVERLAPPED overlapped) {
-    Call& call = Record(Fn::WriteFile);
+// The call record of a write or read.
+Call& RecordTransfer(Fn fn, HANDLE handle, LPCVOID buffer, DWORD length, LPOVERLAPPED overlapped) {
+    Call& call = Record(fn);
     call.handle = handle;
     call.interfaceIndex = StateOf().RowOf(handle);
     call.buffer = buffer;
     call.length = length;
     call.extraArgument = overlapped != nullptr;
+    return call;
+}
+
+// The table row that a transfer on one of the stack's handles reaches, or null with the last error
+// set: the handle is not open, its interface is gone, or it was not opened with that access.
+const Interface* TransferTarget(HANDLE handle, DWORD access, int& row) {
+    auto* live = StateOf().LiveHandle(Stack(), handle);
+    if (live == nullptr) {
+        Fail(StateOf().IsOpen(handle) ? ERROR_DEVICE_NOT_CONNECTED : ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if ((live->access & access) == 0) {
+        Fail(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    row = live->row;
+    return &Stack().interfaces[static_cast<std::size_t>(live->row)];
+}
+
+BOOL WINAPI FakeWriteFile(HANDLE handle, LPCVOID buffer, DWORD length, LPDWORD written,
+                          LPOVERLAPPED overlapped) {
+    Call& call = RecordTransfer(Fn::WriteFile, handle, buffer, length, overlapped);
     if (!OwnsHandle(handle)) {
         return StateOf().realWriteFile(handle, buffer, length, written, overlapped);
     }
@@ -446,46 +468,35 @@ BOOL WINAPI FakeWriteFile(HANDLE handle, LPCVOID buffer, DWORD length, LPDWORD w
     if (written != nullptr) {
         *written = 0;
     }
-    auto* live = StateOf().LiveHandle(Stack(), handle);
-    if (live == nullptr) {
-        return Fail(StateOf().IsOpen(handle) ? ERROR_DEVICE_NOT_CONNECTED : ERROR_INVALID_HANDLE);
+    int row = -1;
+    const Interface* entry = TransferTarget(handle, GENERIC_WRITE, row);
+    if (entry == nullptr) {
+        return FALSE;
     }
-    if ((live->access & GENERIC_WRITE) == 0) {
-        return Fail(ERROR_ACCESS_DENIED);
-    }
-    const Interface& entry = Stack().interfaces[static_cast<std::size_t>(live->row)];
-    Stack().reports.push_back({live->row, call.bytes, entry.writeResult});
+    Stack().reports.push_back({row, call.bytes, entry->writeResult});
     if (written != nullptr) {
-        *written = entry.reportedWriteCount >= 0 ? static_cast<DWORD>(entry.reportedWriteCount) : length;
+        *written = entry->reportedWriteCount >= 0 ? static_cast<DWORD>(entry->reportedWriteCount) : length;
     }
-    return entry.writeResult;
+    return entry->writeResult;
 }
 
 BOOL WINAPI FakeReadFile(HANDLE handle, LPVOID buffer, DWORD length, LPDWORD read, LPOVERLAPPED overlapped) {
-    Call& call = Record(Fn::ReadFile);
-    call.handle = handle;
-    call.interfaceIndex = StateOf().RowOf(handle);
-    call.buffer = buffer;
-    call.length = length;
-    call.extraArgument = overlapped != nullptr;
+    RecordTransfer(Fn::ReadFile, handle, buffer, length, overlapped);
     if (!OwnsHandle(handle)) {
         return StateOf().realReadFile(handle, buffer, length, read, overlapped);
     }
     if (read != nullptr) {
         *read = 0;
     }
-    auto* live = StateOf().LiveHandle(Stack(), handle);
-    if (live == nullptr) {
-        return Fail(StateOf().IsOpen(handle) ? ERROR_DEVICE_NOT_CONNECTED : ERROR_INVALID_HANDLE);
+    int row = -1;
+    const Interface* entry = TransferTarget(handle, GENERIC_READ, row);
+    if (entry == nullptr) {
+        return FALSE;
     }
-    if ((live->access & GENERIC_READ) == 0) {
-        return Fail(ERROR_ACCESS_DENIED);
-    }
-    const BOOL result = Stack().interfaces[static_cast<std::size_t>(live->row)].readResult;
-    if (result && read != nullptr) {
+    if (entry->readResult && read != nullptr) {
         *read = length;
     }
-    return result;
+    return entry->readResult;
 }
 
 BOOL WINAPI FakeCloseHandle(HANDLE handle) {
