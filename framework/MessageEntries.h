@@ -13,6 +13,7 @@
 //   void (UINT nSBCode, UINT nPos, CWnd*)    WM_HSCROLL: the control's object (see ControlObject)
 //   void (UINT nID, LPARAM lParam)           WM_SYSCOMMAND
 //   void (BOOL bEnding)                      WM_ENDSESSION
+//   void (WINDOWPOS* lpwndpos)               WM_WINDOWPOSCHANGING: the record the system goes on with
 // Handlers may be private: the class names them in its own map.
 #pragma once
 
@@ -92,6 +93,13 @@ template <class C> struct Handler<void (C::*)(UINT, LPARAM)> {
 template <class C> struct Handler<void (C::*)(BOOL)> {
     template <void (C::*f)(BOOL)> static LRESULT Call(CCmdTarget& target, WPARAM wParam, LPARAM) {
         (static_cast<C&>(target).*f)(static_cast<BOOL>(wParam));
+        return 0;
+    }
+};
+
+template <class C> struct Handler<void (C::*)(WINDOWPOS*)> {
+    template <void (C::*f)(WINDOWPOS*)> static LRESULT Call(CCmdTarget& target, WPARAM, LPARAM lParam) {
+        (static_cast<C&>(target).*f)(reinterpret_cast<WINDOWPOS*>(lParam));
         return 0;
     }
 };

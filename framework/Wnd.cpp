@@ -165,6 +165,10 @@ void CWnd::OnHScroll(UINT, UINT, CWnd*) {
     Default();
 }
 
+void CWnd::OnWindowPosChanging(WINDOWPOS*) {
+    Default();
+}
+
 void CWnd::DoDataExchange(CDataExchange*) {}
 
 void CWnd::PostNcDestroy() {}
@@ -193,6 +197,10 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 
 BOOL CWnd::IsIconic() const {
     return ::IsIconic(m_hWnd);
+}
+
+BOOL CWnd::IsWindowVisible() const {
+    return ::IsWindowVisible(m_hWnd);
 }
 
 void CWnd::GetClientRect(LPRECT lpRect) const {

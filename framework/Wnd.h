@@ -51,6 +51,7 @@ public:
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     BOOL IsIconic() const;
+    BOOL IsWindowVisible() const;
     void GetClientRect(LPRECT lpRect) const;
     BOOL SetForegroundWindow();
     UINT_PTR SetTimer(UINT_PTR nIDEvent, UINT nElapse, TIMERPROC lpfnTimer);
@@ -68,6 +69,7 @@ protected:
     // Default handlers for the maps of derived classes; each is default processing.
     void OnDestroy();
     void OnHScroll(UINT nSBCode, UINT nPos, CWnd* pScrollBar);
+    void OnWindowPosChanging(WINDOWPOS* lpwndpos);
 
     // Runs one message through the maps, the application's map (commands only) and the default
     // processing. No exception leaves it.

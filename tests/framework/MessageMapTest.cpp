@@ -93,6 +93,11 @@ private:
         log.push_back("drag icon");
         return kDragCursor;
     }
+    // Takes the show out of the record, which the sender then goes on with.
+    void OnWindowPosChanging(WINDOWPOS* lpwndpos) {
+        log.push_back(Entry("windowpos %#llx", lpwndpos->flags));
+        lpwndpos->flags &= ~SWP_SHOWWINDOW;
+    }
 };
 
 const MessageMap* DerivedWindow::GetThisMessageMap() {
@@ -106,6 +111,7 @@ const MessageMap* DerivedWindow::GetThisMessageMap() {
         OnMessage<&DerivedWindow::OnSysCommand>(WM_SYSCOMMAND),
         OnMessage<&DerivedWindow::OnEndSession>(WM_ENDSESSION),
         OnMessage<&DerivedWindow::OnQueryDragIcon>(WM_QUERYDRAGICON),
+        OnMessage<&DerivedWindow::OnWindowPosChanging>(WM_WINDOWPOSCHANGING),
     };
     static const MessageMap map{&BaseWindow::GetThisMessageMap, entries};
     return &map;
@@ -134,6 +140,8 @@ struct RoutingCase {
 };
 
 TEST_F(MessageRouting, EachMessageReachesTheFirstEntryThatTakesItOrTheDefault) {
+    WINDOWPOS position = {};
+    position.flags = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
     const RoutingCase cases[] = {
         {"own map first; its first matching entry wins", WM_SHADOWED, 0, 0, {"first"}, 0},
         {"then the base class's map", WM_BASE_ONLY, 0, 0, {"base"}, 0},
@@ -194,6 +202,12 @@ TEST_F(MessageRouting, EachMessageReachesTheFirstEntryThatTakesItOrTheDefault) {
          0,
          {"drag icon"},
          reinterpret_cast<LRESULT>(kDragCursor)},
+        {"WM_WINDOWPOSCHANGING hands over the record",
+         WM_WINDOWPOSCHANGING,
+         0,
+         reinterpret_cast<LPARAM>(&position),
+         {"windowpos 0x43"},
+         0},
     };
     for (const RoutingCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -201,6 +215,8 @@ TEST_F(MessageRouting, EachMessageReachesTheFirstEntryThatTakesItOrTheDefault) {
         EXPECT_EQ(c.result, ::SendMessageA(plain.hwnd, c.message, c.wParam, c.lParam));
         EXPECT_EQ(c.log, window.log);
     }
+    EXPECT_EQ(static_cast<UINT>(SWP_NOSIZE | SWP_NOMOVE), position.flags)
+        << "the handler's change reaches the sender";
 }
 
 TEST_F(MessageRouting, WindowLeadsToItsObjectOnlyWhileTakenOver) {
