@@ -4,15 +4,16 @@
 #include "TrelkDlg.h"
 
 #include "AppTestSupport.h"
+#include "FakeDesktop.h"
 #include "FakeDevices.h"
 #include "ModalScript.h"
 #include "Os.h"
 #include "TempFolder.h"
+#include "ThreadMessages.h"
 #include "resource.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <iterator>
 #include <string>
@@ -22,76 +23,14 @@ namespace {
 
 using fake::Fn;
 
-// The messages sent to the windows of this thread while the object lives.
-class SentMessages {
-public:
-    SentMessages() {
-        s_current = this;
-        m_hook = SetWindowsHookExA(WH_CALLWNDPROC, &Record, nullptr, GetCurrentThreadId());
-    }
-    ~SentMessages() {
-        UnhookWindowsHookEx(m_hook);
-        s_current = nullptr;
-    }
-    SentMessages(const SentMessages&) = delete;
-    SentMessages& operator=(const SentMessages&) = delete;
-
-    bool Hooked() const { return m_hook != nullptr; }
-    void Clear() { m_messages.clear(); }
-    std::vector<CWPSTRUCT> To(HWND window, UINT message) const {
-        std::vector<CWPSTRUCT> found;
-        for (const CWPSTRUCT& m : m_messages) {
-            if (m.hwnd == window && m.message == message) {
-                found.push_back(m);
-            }
-        }
-        return found;
-    }
-    // The messages to the window, in order, of those listed.
-    std::vector<UINT> Sequence(HWND window, const std::vector<UINT>& of) const {
-        std::vector<UINT> found;
-        for (const CWPSTRUCT& m : m_messages) {
-            if (m.hwnd == window && std::find(of.begin(), of.end(), m.message) != of.end()) {
-                found.push_back(m.message);
-            }
-        }
-        return found;
-    }
-
-private:
-    static LRESULT CALLBACK Record(int code, WPARAM wParam, LPARAM lParam) {
-        if (code == HC_ACTION && s_current != nullptr) {
-            s_current->m_messages.push_back(*reinterpret_cast<const CWPSTRUCT*>(lParam));
-        }
-        return CallNextHookEx(nullptr, code, wParam, lParam);
-    }
-
-    static SentMessages* s_current;
-    HHOOK m_hook = nullptr;
-    std::vector<CWPSTRUCT> m_messages;
-};
-
-SentMessages* SentMessages::s_current = nullptr;
-
-int g_trayAdds = 0;
-
-BOOL WINAPI AcceptTrayIcon(DWORD message, PNOTIFYICONDATAA) {
-    if (message == NIM_ADD) {
-        ++g_trayAdds;
-    }
-    return TRUE;
-}
-
-// The settings file in a folder of the test's own, no lamp on the device stack, and a tray that
-// takes every icon at once.
+// The settings file in a folder of the test's own, no lamp on the device stack, and the fake desktop,
+// whose tray answers as the shell does.
 class BrightnessDialog : public testing::Test {
 protected:
-    BrightnessDialog() { g_trayAdds = 0; }
-
     TempFolder folder;
     apptest::ProgramLocatedIn program{folder.Path()};
     fake::DeviceStack devices;
-    os::Replace<decltype(os::Shell_NotifyIconA)> tray{os::Shell_NotifyIconA, &AcceptTrayIcon};
+    apptest::FakeDesktop desktop;
 };
 
 // A dialog still open after the steps is ended by the script; Escape and the close box only hide it.
@@ -324,14 +263,14 @@ BOOL WINAPI WideClientRect(HWND window, LPRECT rect) {
 // client area, into the paint cycle's device context; otherwise the dialog paints as any dialog.
 TEST_F(BrightnessDialog, PaintsTheIconCentredOnlyWhileMinimised) {
     CTrelkDlg dialog;
-    SentMessages sent;
+    ThreadMessages sent(ThreadMessages::Kind::Sent);
     ASSERT_TRUE(sent.Hooked());
     g_iconDraws.clear();
     os::Replace<decltype(os::DrawIcon)> draw(os::DrawIcon, &RecordIconDraw);
     os::Replace<decltype(os::GetClientRect)> client(os::GetClientRect, &WideClientRect);
     // What one paint of the whole window erased and drew.
     struct Paint {
-        std::vector<CWPSTRUCT> erases;
+        std::vector<ThreadMessages::Message> erases;
         std::vector<IconDraw> draws;
     };
     auto paint = [&](HWND d) {
@@ -399,7 +338,7 @@ TEST_F(BrightnessDialog, SystemCommandsGetTheSystemsProcessing) {
         bool closeSent;
         bool iconic; // right after the command
         bool shown;  // once the commands it led to have run
-        int trayAdds;
+        size_t trayAdds;
     } cases[] = {
         // The system answers the close box with WM_CLOSE, which hides the dialog to the tray.
         {"close box", SC_CLOSE, true, false, false, 1},
@@ -407,9 +346,9 @@ TEST_F(BrightnessDialog, SystemCommandsGetTheSystemsProcessing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        g_trayAdds = 0;
+        desktop.trayRequests.clear();
         CTrelkDlg dialog;
-        SentMessages sent;
+        ThreadMessages sent(ThreadMessages::Kind::Sent);
         ASSERT_TRUE(sent.Hooked());
         HWND window = nullptr;
         bool iconic = !c.iconic;
@@ -437,7 +376,7 @@ TEST_F(BrightnessDialog, SystemCommandsGetTheSystemsProcessing) {
         EXPECT_EQ(c.iconic, iconic);
         EXPECT_TRUE(exists) << "the dialog does not end";
         EXPECT_EQ(c.shown, shown);
-        EXPECT_EQ(c.trayAdds, g_trayAdds);
+        EXPECT_EQ(c.trayAdds, desktop.TrayRequestsOf(NIM_ADD).size());
     }
 }
 
