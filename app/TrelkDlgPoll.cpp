@@ -56,6 +56,20 @@ bool InsertToggled() {
     return os::GetKeyState(VK_INSERT) == 1;
 }
 
+// Writes the report on the open link, up to that many times. When the lamp takes none, the link may
+// hold the handles of a lamp that was unplugged and plugged in again (or reset, as on resume), which
+// no write reaches any more: the link is opened afresh once and the report written once more. False
+// when that fails too; the link is then as that open or write left it.
+bool WriteReport(CZeUSBHid& link, const IndicatorReport& report, int attempts) {
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (link.Write(report.data(), INDICATOR_REPORT_SIZE) == 0) {
+            return true;
+        }
+    }
+    return link.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID) == 0 &&
+           link.Write(report.data(), INDICATOR_REPORT_SIZE) == 0;
+}
+
 // The report with the dialog's on levels (1 to 3) or off levels (4 to 6).
 IndicatorReport ReportWithLevels(const CTrelkDlg& dialog, unsigned char mode, bool onLevels) {
     return onLevels ? MakeIndicatorReport(mode, dialog.m_nBrightness3, dialog.m_nBrightness2,
@@ -92,11 +106,7 @@ void CTrelkDlg::PollImeState(int mode) {
         report = ReportWithLevels(*this, stateMode | (m_nSmoothLight ? MODE_SMOOTH : 0), state != 0);
     }
 
-    bool written = false;
-    for (int attempt = 0; attempt < kPollWriteAttempts && !written; ++attempt) {
-        written = m_usbHid.Write(report.data(), INDICATOR_REPORT_SIZE) == 0;
-    }
-    if (!written) {
+    if (!WriteReport(m_usbHid, report, kPollWriteAttempts)) {
         // The lamp is gone or stuck; the next poll that reaches it sends the state afresh.
         m_usbHid.Close();
         m_nLastState = FORCE_NEXT_REPORT;
@@ -114,7 +124,7 @@ int CTrelkDlg::SendTestReport(int onLevels) {
     }
     const IndicatorReport report =
         ReportWithLevels(*this, kModeTest | (m_nSmoothLight ? MODE_SMOOTH : 0), onLevels != 0);
-    if (m_usbHid.Write(report.data(), INDICATOR_REPORT_SIZE) != 0) {
+    if (!WriteReport(m_usbHid, report, 1)) {
         return -1;
     }
     return m_usbHid.Close();

@@ -270,9 +270,10 @@ TEST(IndicatorPoll, AbsentLampStopsThePollBeforeTheImeAndIsSearchedForOnEveryTic
 }
 
 // A poll tries its report up to three times in a row: after a failed write the next goes out at once,
-// and the state counts as sent once the lamp took one. Only three failures give the lamp up: the link
-// is closed, and the next poll that reaches a lamp sends the state again, although it has not changed.
-TEST(IndicatorPoll, FailedWritesAreTriedAgainAndOnlyThreeInARowCloseTheLink) {
+// and the state counts as sent once the lamp took one. After three failures the link is opened afresh
+// and the report written once more. Only when that fails too is the lamp given up: the link is closed,
+// and the next poll that reaches a lamp sends the state again, although it has not changed.
+TEST(IndicatorPoll, FailedWritesAreTriedAgainThenOnceOnAFreshLink) {
     struct Case {
         const char* name;
         std::size_t failures; // of the poll's writes, before the lamp takes one
@@ -285,7 +286,8 @@ TEST(IndicatorPoll, FailedWritesAreTriedAgainAndOnlyThreeInARowCloseTheLink) {
         {"no failure", 0, true, 1, 0, 1},
         {"one failure", 1, true, 1, 0, 1},
         {"two failures", 2, true, 1, 0, 1},
-        {"three failures", 3, false, FORCE_NEXT_REPORT, 1, 2},
+        {"three failures", 3, true, 1, 0, 2},
+        {"four failures", 4, false, FORCE_NEXT_REPORT, 1, 3},
     };
     const Head stateOne = {0x00, 0x81, 0xFA, 0xFA, 0xFA};
     for (const Case& c : cases) {
@@ -308,7 +310,7 @@ TEST(IndicatorPoll, FailedWritesAreTriedAgainAndOnlyThreeInARowCloseTheLink) {
 
         // The failed writes, then the one the lamp took, if it came to that.
         std::vector<BOOL> answers(c.failures, FALSE);
-        if (c.failures < 3) {
+        if (c.failures < 4) {
             answers.push_back(TRUE);
         }
         ASSERT_EQ(answers.size(), pollReports.size());
@@ -333,7 +335,7 @@ TEST(IndicatorPoll, UnpluggedLampGetsTheStateWhenItComesBack) {
                        [&](HWND d) {
                            harness.devices.interfaces[0].present = false;
                            harness.desktop.imeOpen = true;
-                           Tick(d); // three writes fail on the stale link
+                           Tick(d); // three writes fail on the stale link, and no fresh one opens
                            EXPECT_TRUE(harness.devices.OpenHandles().empty());
                            Tick(d); // no lamp to open
                        },
@@ -525,6 +527,41 @@ TEST(LampOff, ExitCommandTurnsTheLampOffRemovesTheIconAndEndsWithoutSaving) {
     EXPECT_EQ(settingsBefore, harness.SettingsText());
 }
 
+// The lamp-off report is tried three times on the open link, then once on a fresh one; only when that
+// fails too is the link closed, and the next report forced as after any poll that reached no lamp.
+TEST(LampOff, IsTriedThreeTimesThenOnceOnAFreshLink) {
+    struct Case {
+        std::size_t failures; // of the lamp-off writes, before the lamp takes one
+        int searches;         // device searches in all
+    };
+    const Case cases[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}};
+    for (Ending how : {Ending::ExitCommand, Ending::EndOfSession}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.failures << " failures, "
+                                            << (how == Ending::ExitCommand ? "exit" : "end of session"));
+            DialogHarness harness;
+            CTrelkDlg dialog;
+            bool linkOpen = false;
+            RunDialog(dialog, {[](HWND d) { Tick(d); },
+                               [&](HWND d) {
+                                   harness.devices.reports.clear();
+                                   harness.devices.interfaces[0].writeAnswers.assign(c.failures, FALSE);
+                                   End(d, how);
+                                   linkOpen = !harness.devices.OpenHandles().empty();
+                               }});
+            const bool delivered = c.failures < 4;
+            ASSERT_EQ(c.failures + (delivered ? 1 : 0), harness.devices.reports.size());
+            for (std::size_t i = 0; i < harness.devices.reports.size(); ++i) {
+                EXPECT_TRUE(IsReport(kLampOff, harness.devices.reports[i])) << "write " << i;
+                EXPECT_EQ(i < c.failures ? FALSE : TRUE, harness.devices.reports[i].result) << "write " << i;
+            }
+            EXPECT_EQ(delivered, linkOpen);
+            EXPECT_EQ(delivered ? 0 : FORCE_NEXT_REPORT, dialog.m_nLastState);
+            EXPECT_EQ(c.searches, harness.devices.Count(fake::Fn::SetupDiGetClassDevsA));
+        }
+    }
+}
+
 // ---- Test reports ----
 
 TEST(TestReport, SliderSendsItsPositionAndKeepsIt) {
@@ -608,17 +645,18 @@ TEST(TestReport, TestCommandsSendTheOnLevels) {
 }
 
 // A test report stays on the lamp while the state holds; after a successful one the link is
-// closed and the next poll finds the lamp again; after a failed one the poll writes through the
-// link left open.
+// closed and the next poll finds the lamp again; after a failed one, written once more on a fresh
+// link, the poll writes through the link left open.
 TEST(TestReport, ClosesTheLinkOnlyAfterSuccessAndLeavesTheStateAlone) {
     struct Case {
         const char* name;
         BOOL writeResult;
-        int searches; // device searches in all
+        std::size_t writes; // of the test report
+        int searches;       // device searches in all
     };
     const Case cases[] = {
-        {"written", TRUE, 2},
-        {"write failed", FALSE, 1},
+        {"written", TRUE, 1, 2},
+        {"write failed", FALSE, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -628,17 +666,17 @@ TEST(TestReport, ClosesTheLinkOnlyAfterSuccessAndLeavesTheStateAlone) {
                            [&](HWND d) {
                                harness.devices.interfaces[0].writeResult = c.writeResult;
                                Command(d, IDC_TEST_COMMAND);
-                               EXPECT_EQ(2u, harness.devices.reports.size()); // no retry
+                               EXPECT_EQ(1 + c.writes, harness.devices.reports.size());
                                EXPECT_EQ(c.writeResult == TRUE, harness.devices.OpenHandles().empty());
                                EXPECT_EQ(0, dialog.m_nLastState);
                                harness.devices.interfaces[0].writeResult = TRUE;
                                Tick(d);
-                               EXPECT_EQ(2u, harness.devices.reports.size());
+                               EXPECT_EQ(1 + c.writes, harness.devices.reports.size());
                                harness.desktop.imeOpen = true;
                                Tick(d);
                            }});
-        ASSERT_EQ(3u, harness.devices.reports.size());
-        EXPECT_TRUE(IsReport({0x00, 0x81, 0xFA, 0xFA, 0xFA}, harness.devices.reports[2]));
+        ASSERT_EQ(2 + c.writes, harness.devices.reports.size());
+        EXPECT_TRUE(IsReport({0x00, 0x81, 0xFA, 0xFA, 0xFA}, harness.devices.reports.back()));
         EXPECT_EQ(c.searches, harness.devices.Count(fake::Fn::SetupDiGetClassDevsA));
     }
 }
@@ -653,7 +691,7 @@ TEST(TestReport, AnswersWhetherTheReportWasWritten) {
     };
     const Case cases[] = {
         {"written", true, TRUE, 0, 1},
-        {"write failed", true, FALSE, -1, 1},
+        {"write failed, also on a fresh link", true, FALSE, -1, 2},
         {"no lamp", false, TRUE, -1, 0},
     };
     for (const Case& c : cases) {
@@ -666,6 +704,74 @@ TEST(TestReport, AnswersWhetherTheReportWasWritten) {
         ASSERT_EQ(c.writes, harness.devices.reports.size());
         if (c.writes > 0) {
             EXPECT_TRUE(IsReport({0x00, 0x81, 0x42, 0x37, 0x2C}, harness.devices.reports[0]));
+        }
+    }
+}
+
+// ---- A lamp that went away while the link held it ----
+
+// A lamp unplugged and plugged in again (or reset, as on resume) while the state holds leaves the link
+// with handles that reach no device; so does one replaced by another lamp. The next report of any kind
+// opens the link afresh and reaches the lamp now there. With no lamp at all that costs one search
+// more, and nothing waits or is shown.
+TEST(LampReplaced, TheNextReportOfEachKindReachesTheLampNowThere) {
+    struct Replacement {
+        const char* name;
+        std::function<void(fake::DeviceStack&)> make;
+        int row; // the row of the lamp now there; -1: none
+    };
+    const Replacement replacements[] = {
+        {"plugged in again", [](fake::DeviceStack& devices) { devices.Replug(0); }, 0},
+        {"another lamp",
+         [](fake::DeviceStack& devices) {
+             devices.interfaces[0].present = false;
+             devices.interfaces.emplace_back();
+         },
+         1},
+        {"no lamp", [](fake::DeviceStack& devices) { devices.interfaces[0].present = false; }, -1},
+    };
+    struct Sending {
+        const char* name;
+        std::function<void(DialogHarness&, HWND)> send;
+        Head head;
+    };
+    const Sending sendings[] = {
+        {"slider preview",
+         [](DialogHarness&, HWND d) {
+             HWND slider = GetDlgItem(d, IDC_SLIDER_ON);
+             SendMessageA(slider, TBM_SETPOS, TRUE, 100);
+             Scroll(d, slider);
+         },
+         {0x00, 0x81, 0x64, 0x64, 0x64}},
+        {"changed state",
+         [](DialogHarness& harness, HWND d) {
+             harness.desktop.imeOpen = true;
+             Tick(d);
+         },
+         {0x00, 0x81, 0xFA, 0xFA, 0xFA}},
+        {"exit", [](DialogHarness&, HWND d) { End(d, Ending::ExitCommand); }, kLampOff},
+        {"end of session", [](DialogHarness&, HWND d) { End(d, Ending::EndOfSession); }, kLampOff},
+    };
+    for (const Replacement& replacement : replacements) {
+        for (const Sending& sending : sendings) {
+            SCOPED_TRACE(std::string(replacement.name) + ", " + sending.name);
+            DialogHarness harness;
+            CTrelkDlg dialog;
+            RunDialog(dialog, {[](HWND d) { Tick(d); }, // the link opens on the lamp of row 0
+                               [&](HWND d) {
+                                   replacement.make(harness.devices);
+                                   sending.send(harness, d);
+                               }});
+            ASSERT_EQ(replacement.row >= 0 ? 2u : 1u, harness.devices.reports.size());
+            if (replacement.row >= 0) {
+                const fake::Report& report = harness.devices.reports[1];
+                EXPECT_EQ(replacement.row, report.interfaceIndex);
+                EXPECT_TRUE(IsReport(sending.head, report));
+                EXPECT_EQ(TRUE, report.result);
+            }
+            EXPECT_EQ(2, harness.devices.Count(fake::Fn::SetupDiGetClassDevsA));
+            EXPECT_TRUE(harness.desktop.sleeps.empty());
+            EXPECT_TRUE(harness.desktop.messageBoxes.empty());
         }
     }
 }

@@ -82,6 +82,8 @@ struct DeviceStack::State {
         int row;
         DWORD access;
         bool open;
+        // Opened before the row's lamp was plugged in again: it reaches no device.
+        bool stale = false;
     };
     struct SetEntry {
         bool open;
@@ -99,7 +101,7 @@ struct DeviceStack::State {
     // The open handle entry of a present interface, or null.
     HandleEntry* LiveHandle(DeviceStack& stack, HANDLE handle) {
         auto found = handles.find(handle);
-        if (found == handles.end() || !found->second.open ||
+        if (found == handles.end() || !found->second.open || found->second.stale ||
             !stack.interfaces.at(static_cast<std::size_t>(found->second.row)).present) {
             return nullptr;
         }
@@ -421,7 +423,7 @@ HANDLE WINAPI FakeCreateFileA(LPCSTR path, DWORD access, DWORD share, LPSECURITY
     }
     HANDLE handle = reinterpret_cast<HANDLE>(StateOf().nextHandle);
     StateOf().nextHandle += 4;
-    StateOf().handles[handle] = {row, access, true};
+    StateOf().handles[handle] = {row, access, true, false};
     call.handle = handle;
     return handle;
 }
@@ -551,6 +553,14 @@ DeviceStack::~DeviceStack() {
     m_state.reset();
     g_state = nullptr;
     g_stack = nullptr;
+}
+
+void DeviceStack::Replug(int interfaceIndex) {
+    for (auto& entry : m_state->handles) {
+        if (entry.second.row == interfaceIndex) {
+            entry.second.stale = true;
+        }
+    }
 }
 
 std::vector<Call> DeviceStack::CallsOf(Fn fn) const {

@@ -13,6 +13,8 @@
 //
 // The table may be changed at any time: an interface set not `present` drops out of the next
 // enumeration and fails the transfers on the handles already open on it, as an unplugged lamp does.
+// (Set present again, the row lets those handles work again; a lamp that was really unplugged and
+// plugged in again is Replug.)
 // Only one stack may exist at a time. Handles, modules and calls that are not the stack's own
 // (a real library, a mutex handle) pass through to the functions the seam held before.
 #pragma once
@@ -153,6 +155,11 @@ public:
     std::vector<Call> calls;
     // Every buffer written to an interface, in order.
     std::vector<Report> reports;
+
+    // The lamp of that row was unplugged and plugged in again (or reset, as on resume): it is
+    // enumerated at the same path, new opens reach it, and transfers on the handles opened before fail
+    // with ERROR_DEVICE_NOT_CONNECTED, as on Windows.
+    void Replug(int interfaceIndex);
 
     std::vector<Call> CallsOf(Fn fn) const;
     int Count(Fn fn) const;

@@ -335,6 +335,26 @@ TEST_F(HidLink, OpenOnAnOpenLinkClosesItAndSearchesAfresh) {
     EXPECT_EQ(-1, link->Close());
 }
 
+// A lamp unplugged and plugged in again keeps its path, but the link's handles reach it no more:
+// writes fail while the link stays open, and only a fresh open reaches the lamp.
+TEST_F(HidLink, ALampPluggedInAgainIsReachedOnlyThroughAFreshOpen) {
+    devices.interfaces.emplace_back();
+    link.emplace();
+    ASSERT_EQ(0, Open());
+    devices.Replug(0);
+    unsigned char report[INDICATOR_REPORT_SIZE] = {};
+
+    EXPECT_EQ(-1, link->Write(report, INDICATOR_REPORT_SIZE));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_DEVICE_NOT_CONNECTED), GetLastError());
+    EXPECT_EQ(1, link->IsOpen());
+    EXPECT_TRUE(devices.reports.empty());
+
+    ASSERT_EQ(0, Open());
+    EXPECT_EQ(0, link->Write(report, INDICATOR_REPORT_SIZE));
+    ASSERT_EQ(1u, devices.reports.size());
+    EXPECT_EQ(0, devices.reports[0].interfaceIndex);
+}
+
 TEST_F(HidLink, CloseReleasesWriteReadAndDeviceHandlesOnce) {
     devices.interfaces.emplace_back();
     link.emplace();
