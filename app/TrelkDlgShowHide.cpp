@@ -1,6 +1,7 @@
 // Moving between the shown dialog and the tray, and the tray icon's mouse events.
 #include "TrelkDlg.h"
 
+#include "Os.h"
 #include "resource.h"
 
 LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -11,12 +12,23 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             GetCursorPos(&cursor);
             CMenu menu;
             if (menu.Attach(LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TRAY_MENU)))) {
+                // The window the user was in (the click on the icon made it the taskbar).
+                HWND previous = os::GetForegroundWindow();
                 // Our window must be in the foreground, or the menu would not close when the user
                 // clicks elsewhere.
                 SetForegroundWindow();
                 if (CMenu* popup = menu.GetSubMenu(1)) {
                     popup->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RIGHTALIGN | TPM_BOTTOMALIGN, cursor.x,
                                           cursor.y, this);
+                }
+                // The shell asks this of a notification icon's menu: a message after it, so that the
+                // menu is gone before the next one opens.
+                PostMessage(WM_NULL);
+                // The menu leaves the hidden dialog in the foreground, chosen item or not: the keys
+                // meant for another window would move its hidden sliders, and the poll would ask its
+                // own IME. The foreground goes back where it was.
+                if (!IsWindowVisible() && previous != m_hWnd && IsWindow(previous)) {
+                    ::SetForegroundWindow(previous);
                 }
                 menu.DestroyMenu();
             }

@@ -4,6 +4,7 @@
 #include "InstanceProtocol.h"
 #include "ModalScript.h"
 #include "Os.h"
+#include "ThreadMessages.h"
 #include "TrelkDlg.h"
 #include "resource.h"
 
@@ -113,6 +114,35 @@ bool Hidden(HWND dialog) {
 // tick after.
 ModalScript& StartScript(ModalScript& script) {
     return script.Then([](HWND) {});
+}
+
+// A top-level window of this thread that stands for another program's: it takes the keyboard when it
+// is in the foreground, and nothing of the dialog's sees what it gets.
+class OtherWindow {
+public:
+    OtherWindow()
+        : hwnd(CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 80, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr)) {}
+    ~OtherWindow() { DestroyWindow(hwnd); }
+    OtherWindow(const OtherWindow&) = delete;
+    OtherWindow& operator=(const OtherWindow&) = delete;
+
+    HWND const hwnd;
+};
+
+// Keys as the user types them: they go to the focus of whatever window is in the foreground.
+void TypeKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> input;
+    for (WORD vk : keys) {
+        for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT event = {};
+            event.type = INPUT_KEYBOARD;
+            event.ki.wVk = vk;
+            event.ki.dwFlags = up | KEYEVENTF_EXTENDEDKEY;
+            input.push_back(event);
+        }
+    }
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
 bool IsLampOff(const fake::Report& report) {
@@ -377,6 +407,63 @@ TEST(TrayIcon, RightClickThenExitTurnsTheLampOffRemovesTheIconAndEnds) {
     ASSERT_EQ(2u, harness.devices.reports.size());
     EXPECT_TRUE(IsLampOff(harness.devices.reports.back()));
     EXPECT_FALSE(harness.desktop.TrayIconPresent());
+}
+
+// The menu needs the hidden dialog in the foreground, and it stays there when the menu closes, whether
+// an item was chosen or not: the window the user was in gets the foreground back, so that the keys
+// meant for it do not move the hidden sliders. A message follows the menu, as the shell asks.
+TEST(TrayIcon, MenuGivesTheForegroundBackToTheWindowThatHadIt) {
+    struct Case {
+        const char* name;
+        UINT menuChoice;
+        INT_PTR result;
+    };
+    const Case cases[] = {
+        {"dismissed", 0, ModalScript::kEndedByScript},
+        {"exit chosen", ID_TRAY_EXIT, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogHarness harness;
+        harness.desktop.menuChoice = c.menuChoice;
+        MenuWatch watch;
+        OtherWindow other;
+        ASSERT_NE(nullptr, other.hwnd);
+        ThreadMessages posted(ThreadMessages::Kind::Posted);
+        CTrelkDlg dialog;
+        HWND afterMenu = nullptr;
+        std::vector<int> levels;
+        int sliderPosition = -1;
+        ModalScript script;
+        StartScript(script)
+            .Then([&](HWND d) {
+                Tick(d);
+                HideWithoutForcing(d);
+                levels = {dialog.m_nBrightness1, dialog.m_nBrightness2, dialog.m_nBrightness3};
+                sliderPosition = static_cast<int>(SendDlgItemMessageA(d, IDC_SLIDER_ON, TBM_GETPOS, 0, 0));
+                // The user is in another program, and clicks the tray icon.
+                SetForegroundWindow(other.hwnd);
+                ASSERT_EQ(other.hwnd, GetForegroundWindow());
+                harness.desktop.foregroundWindow = other.hwnd;
+                TrayEvent(d, WM_RBUTTONUP);
+                afterMenu = GetForegroundWindow();
+                TypeKeys({VK_HOME, VK_LEFT, VK_LEFT});
+            })
+            .Then([](HWND) {}) // the keys and the posted messages are handled
+            .Then([&](HWND d) {
+                EXPECT_EQ(levels, (std::vector<int>{dialog.m_nBrightness1, dialog.m_nBrightness2,
+                                                    dialog.m_nBrightness3}));
+                EXPECT_EQ(sliderPosition, SendDlgItemMessageA(d, IDC_SLIDER_ON, TBM_GETPOS, 0, 0));
+                EXPECT_EQ(1u, harness.devices.reports.size()) << "no preview was sent";
+            });
+        EXPECT_EQ(c.result, dialog.DoModal());
+        ASSERT_EQ(1u, harness.desktop.menus.size());
+        const HWND d = harness.desktop.menus[0].owner;
+        EXPECT_EQ(d, watch.foreground) << "the dialog is in the foreground while the menu is open";
+        EXPECT_EQ(other.hwnd, afterMenu);
+        // After the exit the dialog ends before it comes to that message.
+        EXPECT_EQ(c.menuChoice == 0 ? 1u : 0u, posted.To(d, WM_NULL).size());
+    }
 }
 
 TEST(TrayIcon, OtherMouseEventsChangeNothing) {
