@@ -161,6 +161,9 @@ void CTrelkDlg::OnExitCommand() {
     PollImeState(POLL_LAMP_OFF);
     RemoveTrayIcon();
     CDialog::OnCancel();
+    // A command that arrives while the tray menu is open (a "-k" start) runs inside the menu's loop,
+    // and the dialog would end only once the user closed the menu: close it now.
+    EndMenu();
 }
 
 void CTrelkDlg::OnEndSession(BOOL bEnding) {

@@ -87,13 +87,17 @@ HWND WaitForWindow(const char* caption, DWORD timeoutMs) {
 namespace {
 struct WindowSearch {
     DWORD processId;
+    const char* className;
     bool found;
 };
 BOOL CALLBACK CheckWindow(HWND window, LPARAM param) {
     auto* search = reinterpret_cast<WindowSearch*>(param);
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && IsWindowVisible(window)) {
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof(className));
+    if (owner == search->processId && IsWindowVisible(window) &&
+        (search->className == nullptr || lstrcmpA(className, search->className) == 0)) {
         search->found = true;
         return FALSE;
     }
@@ -101,8 +105,8 @@ BOOL CALLBACK CheckWindow(HWND window, LPARAM param) {
 }
 } // namespace
 
-bool ProcessShowsWindow(DWORD processId) {
-    WindowSearch search = {processId, false};
+bool ProcessShowsWindow(DWORD processId, const char* className) {
+    WindowSearch search = {processId, className, false};
     EnumWindows(&CheckWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }

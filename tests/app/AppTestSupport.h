@@ -47,7 +47,7 @@ private:
 
 // A top-level window with that caption, waited for up to the time; null when none came.
 HWND WaitForWindow(const char* caption, DWORD timeoutMs);
-// Whether a process shows any top-level window.
-bool ProcessShowsWindow(DWORD processId);
+// Whether a process shows any top-level window, or one of that class ("#32768": a menu).
+bool ProcessShowsWindow(DWORD processId, const char* className = nullptr);
 
 } // namespace apptest

@@ -238,4 +238,27 @@ TEST_P(KillStarts, EndTheRunningInstance) {
 
 INSTANTIATE_TEST_SUITE_P(Each, KillStarts, testing::ValuesIn(kKillStarts));
 
+bool ShowsMenu(ProgramProcess& process) {
+    return apptest::ProcessShowsWindow(process.Id(), "#32768");
+}
+
+// The exit command of a "-k" start that arrives while the tray menu is open closes the menu, and the
+// program ends at once: an uninstaller that ends it so and then replaces its file finds it gone.
+TEST_F(Instances, KillEndsTheRunningInstanceWhileItsTrayMenuIsOpen) {
+    const FirstStart first = StartFirst("-q");
+    ASSERT_NE(nullptr, first.window);
+    ASSERT_TRUE(WaitUntil(kReactionMs, &Hidden, first.window));
+
+    // What the shell sends when the user releases the right button over the icon.
+    PostMessageA(first.window, WM_USER + 1, 0, WM_RBUTTONUP);
+    const DWORD start = GetTickCount();
+    while (!ShowsMenu(first.process) && GetTickCount() - start < kReactionMs) {
+        Sleep(50);
+    }
+    ASSERT_TRUE(ShowsMenu(first.process)) << "no tray menu opened";
+
+    EXPECT_TRUE(EndsWithoutWindow(Start("-k")));
+    EXPECT_TRUE(first.process.WaitForExit(kReactionMs)) << "still running with its menu open";
+}
+
 } // namespace
