@@ -9,6 +9,7 @@ CTrelkDlg::CTrelkDlg(CWnd* pParent)
     : CDialog(IDD_BRIGHTNESS_DIALOG, pParent), m_nTimerId(0), m_nBrightness1(0), m_nBrightness2(0),
       m_nBrightness3(0), m_nBrightness4(0), m_nBrightness5(0), m_nBrightness6(0), m_nSmoothLight(0) {
     m_bStartHidden = FALSE;
+    m_bStayHidden = FALSE;
     m_hIcon = LoadIconW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDI_APP_ICON));
     m_nLastState = FORCE_NEXT_REPORT;
 }
@@ -34,6 +35,7 @@ const MessageMap* CTrelkDlg::GetThisMessageMap() {
         OnMessage<&CTrelkDlg::OnSysCommand>(WM_SYSCOMMAND),
         OnMessage<&CTrelkDlg::OnDestroy>(WM_DESTROY),
         OnMessage<&CTrelkDlg::OnEndSession>(WM_ENDSESSION),
+        OnMessage<&CTrelkDlg::OnWindowPosChanging>(WM_WINDOWPOSCHANGING),
     };
     static const MessageMap map{&CDialog::GetThisMessageMap, entries};
     return &map;

@@ -56,6 +56,10 @@ public:
     CZeUSBHid m_usbHid;
     UINT_PTR m_nTimerId;
     BOOL m_bStartHidden; // hide to the tray on the first timer tick ("-q")
+    // Set by that first tick, cleared when the dialog shows itself: until then no show is let through
+    // (the dialog manager shows a modal dialog once its queue is first empty, which can be after the
+    // first tick of a slow start).
+    BOOL m_bStayHidden;
     // Levels 1 to 3 are sent while the IME is on or Insert is toggled, 4 to 6 otherwise.
     int m_nBrightness1;
     int m_nBrightness2;
@@ -91,4 +95,5 @@ protected:
     void OnSysCommand(UINT nID, LPARAM lParam);
     void OnDestroy();
     void OnEndSession(BOOL bEnding);
+    void OnWindowPosChanging(WINDOWPOS* lpwndpos);
 };

@@ -135,6 +135,7 @@ void CTrelkDlg::OnTimer(UINT_PTR nIDEvent) {
         if (m_bStartHidden) {
             m_bStartHidden = FALSE;
             AddTrayIcon(0);
+            m_bStayHidden = TRUE;
             ShowWindow(SW_HIDE);
         }
         PollImeState(POLL_ON_CHANGE);

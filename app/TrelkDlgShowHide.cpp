@@ -43,6 +43,7 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 void CTrelkDlg::OnShowCommand() {
     RemoveTrayIcon();
+    m_bStayHidden = FALSE;
     ShowWindow(SW_SHOW);
     // The next poll opens the lamp again.
     m_usbHid.Close();
@@ -73,4 +74,13 @@ void CTrelkDlg::OnCancelButton() {
 void CTrelkDlg::OnClose() {
     SaveSettings();
     Default();
+}
+
+// After the first tick of a "-q" start, a show that the dialog did not make is refused, and it does
+// not activate the hidden window either.
+void CTrelkDlg::OnWindowPosChanging(WINDOWPOS* lpwndpos) {
+    if (m_bStayHidden && (lpwndpos->flags & SWP_SHOWWINDOW) != 0) {
+        lpwndpos->flags = (lpwndpos->flags & ~SWP_SHOWWINDOW) | SWP_NOACTIVATE;
+    }
+    CWnd::OnWindowPosChanging(lpwndpos);
 }

@@ -374,7 +374,7 @@ TEST(IndicatorPoll, HiddenStartHidesOnTheFirstTickOnly) {
                            EXPECT_FALSE(dialog.m_bStartHidden);
                            EXPECT_TRUE(harness.desktop.TrayIconPresent());
                            EXPECT_EQ(1u, harness.devices.reports.size());
-                           ShowWindow(d, SW_SHOW);
+                           Command(d, ID_TRAY_SHOW);
                        },
                        [&](HWND d) {
                            Tick(d);

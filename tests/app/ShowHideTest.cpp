@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -491,6 +492,83 @@ TEST(TrayIcon, OtherMouseEventsChangeNothing) {
         }
     });
     EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+}
+
+// ---------------------------------------------------------------------------------------------
+// A start in the tray ("-q").
+
+// A start slower than the poll interval, as at logon: the first tick is due by the time the dialog's
+// modal loop first looks at its queue. Here it is posted as the timer is set, so that it is there for
+// certain.
+class FirstTickDueAtOnce {
+public:
+    FirstTickDueAtOnce() : m_replace(os::SetTimer, &SetAndPostTick) {}
+
+private:
+    static UINT_PTR WINAPI SetAndPostTick(HWND window, UINT_PTR id, UINT ms, TIMERPROC proc) {
+        PostMessageA(window, WM_TIMER, id, 0);
+        return ::SetTimer(window, id, ms, proc);
+    }
+    os::Replace<decltype(os::SetTimer)> m_replace;
+};
+
+// Whether the dialog was asked to show again after it was hidden (WM_SHOWWINDOW in that order).
+bool ShowAskedAfterHide(const ThreadMessages& sent, HWND dialog) {
+    bool hidden = false;
+    for (const ThreadMessages::Message& m : sent.To(dialog, WM_SHOWWINDOW)) {
+        if (!m.wParam) {
+            hidden = true;
+        } else if (hidden) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The dialog manager shows a modal dialog when it first finds its queue empty, whatever the dialog
+// did before. A due timer keeps the queue from being empty, so after a slow start the first tick comes
+// first, hides the dialog and adds the icon, and the dialog manager's show follows. Either way the
+// dialog ends hidden with one icon, and is not made the active window; a show of its own still shows.
+TEST(HiddenStart, EndsHiddenWithOneIconWhicheverComesFirstTheTickOrTheFirstShow) {
+    struct Show {
+        const char* name;
+        std::function<void(HWND)> show;
+    };
+    const Show shows[] = {
+        {"show command", [](HWND d) { SendMessageA(d, WM_COMMAND, ID_TRAY_SHOW, 0); }},
+        {"left click", [](HWND d) { TrayEvent(d, WM_LBUTTONUP); }},
+    };
+    for (bool tickFirstOrder : {true, false}) {
+        for (const Show& show : shows) {
+            SCOPED_TRACE(std::string(tickFirstOrder ? "tick first, " : "show first, ") + show.name);
+            DialogHarness harness;
+            std::optional<FirstTickDueAtOnce> tickFirst;
+            if (tickFirstOrder) {
+                tickFirst.emplace();
+            }
+            ThreadMessages sent(ThreadMessages::Kind::Sent);
+            CTrelkDlg dialog;
+            dialog.m_bStartHidden = TRUE;
+            ModalScript script;
+            if (tickFirstOrder) {
+                script.WaitUntil([&](HWND d) { return ShowAskedAfterHide(sent, d); });
+            } else {
+                StartScript(script).Then([](HWND d) { Tick(d); });
+            }
+            script.Then([](HWND) {}).Then([&](HWND d) {
+                EXPECT_FALSE(dialog.m_bStartHidden);
+                EXPECT_TRUE(Hidden(d));
+                EXPECT_NE(d, GetForegroundWindow());
+                EXPECT_EQ(1u, harness.desktop.TrayRequestsOf(NIM_ADD).size());
+                EXPECT_TRUE(harness.desktop.TrayIconPresent());
+                show.show(d);
+                EXPECT_TRUE(Shown(d));
+                EXPECT_FALSE(harness.desktop.TrayIconPresent());
+            });
+            EXPECT_EQ(ModalScript::kEndedByScript, dialog.DoModal());
+            EXPECT_FALSE(script.TimedOut());
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
