@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -28,15 +29,19 @@ constexpr DWORD kReactionMs = 20000;
 // How long the teardown gives a running one to end after its "-k" start, before terminating it.
 constexpr DWORD kTeardownMs = 5000;
 
-bool WaitUntil(DWORD timeoutMs, bool (*condition)(HWND), HWND window) {
+bool WaitUntil(DWORD timeoutMs, const std::function<bool()>& condition) {
     const DWORD start = GetTickCount();
-    while (!condition(window)) {
+    while (!condition()) {
         if (GetTickCount() - start >= timeoutMs) {
             return false;
         }
         Sleep(50);
     }
     return true;
+}
+
+bool WaitUntil(DWORD timeoutMs, bool (*condition)(HWND), HWND window) {
+    return WaitUntil(timeoutMs, [&] { return condition(window); });
 }
 
 bool Hidden(HWND window) {
@@ -242,6 +247,24 @@ bool ShowsMenu(ProgramProcess& process) {
     return apptest::ProcessShowsWindow(process.Id(), "#32768");
 }
 
+// Opens the running instance's tray menu as the shell does when the user releases the right button
+// over its icon, and waits for the menu to show.
+bool OpenTrayMenu(ProgramProcess& process, HWND window) {
+    PostMessageA(window, WM_USER + 1, 0, WM_RBUTTONUP);
+    return WaitUntil(kReactionMs, [&] { return ShowsMenu(process); });
+}
+
+// A key as the user types it: it goes to the foreground window.
+void PressKey(WORD vk) {
+    INPUT input[2] = {};
+    for (INPUT& event : input) {
+        event.type = INPUT_KEYBOARD;
+        event.ki.wVk = vk;
+    }
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
 // The exit command of a "-k" start that arrives while the tray menu is open closes the menu, and the
 // program ends at once: an uninstaller that ends it so and then replaces its file finds it gone.
 TEST_F(Instances, KillEndsTheRunningInstanceWhileItsTrayMenuIsOpen) {
@@ -249,16 +272,32 @@ TEST_F(Instances, KillEndsTheRunningInstanceWhileItsTrayMenuIsOpen) {
     ASSERT_NE(nullptr, first.window);
     ASSERT_TRUE(WaitUntil(kReactionMs, &Hidden, first.window));
 
-    // What the shell sends when the user releases the right button over the icon.
-    PostMessageA(first.window, WM_USER + 1, 0, WM_RBUTTONUP);
-    const DWORD start = GetTickCount();
-    while (!ShowsMenu(first.process) && GetTickCount() - start < kReactionMs) {
-        Sleep(50);
-    }
-    ASSERT_TRUE(ShowsMenu(first.process)) << "no tray menu opened";
+    ASSERT_TRUE(OpenTrayMenu(first.process, first.window)) << "no tray menu opened";
 
     EXPECT_TRUE(EndsWithoutWindow(Start("-k")));
     EXPECT_TRUE(first.process.WaitForExit(kReactionMs)) << "still running with its menu open";
+}
+
+// The user works in another program (this test's own window), clicks the tray icon with the right
+// button and closes the menu with Escape: that program gets the foreground back, and with it the
+// keyboard, which the program's hidden dialog kept before.
+TEST_F(Instances, TrayMenuClosedWithoutAChoiceGivesTheForegroundBack) {
+    const FirstStart first = StartFirst("-q");
+    ASSERT_NE(nullptr, first.window);
+    ASSERT_TRUE(WaitUntil(kReactionMs, &Hidden, first.window));
+    HWND mine = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 80, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, mine);
+    SetForegroundWindow(mine);
+    ASSERT_EQ(mine, GetForegroundWindow());
+
+    ASSERT_TRUE(OpenTrayMenu(first.process, first.window));
+    EXPECT_EQ(first.window, GetForegroundWindow()) << "the menu needs the dialog in front";
+    PressKey(VK_ESCAPE);
+    EXPECT_TRUE(WaitUntil(kReactionMs, [&] { return !ShowsMenu(first.process); }));
+    EXPECT_TRUE(WaitUntil(kReactionMs, [&] { return GetForegroundWindow() == mine; }));
+    EXPECT_TRUE(first.process.Running());
+    DestroyWindow(mine);
 }
 
 } // namespace
