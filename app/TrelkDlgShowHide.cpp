@@ -12,8 +12,9 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             GetCursorPos(&cursor);
             CMenu menu;
             if (menu.Attach(LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TRAY_MENU)))) {
-                // The window the user was in (the click on the icon made it the taskbar).
-                HWND previous = os::GetForegroundWindow();
+                // The window the user was in (on Windows the taskbar, which the click on the icon
+                // activated).
+                const HWND previous = os::GetForegroundWindow();
                 // Our window must be in the foreground, or the menu would not close when the user
                 // clicks elsewhere.
                 SetForegroundWindow();
@@ -21,8 +22,8 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                     popup->TrackPopupMenu(TPM_RIGHTBUTTON | TPM_RIGHTALIGN | TPM_BOTTOMALIGN, cursor.x,
                                           cursor.y, this);
                 }
-                // The shell asks this of a notification icon's menu: a message after it, so that the
-                // menu is gone before the next one opens.
+                // Windows asks for a message after a notification icon's menu: without one, the menu
+                // may close again as soon as it is next opened.
                 PostMessage(WM_NULL);
                 // The menu leaves the hidden dialog in the foreground, chosen item or not: the keys
                 // meant for another window would move its hidden sliders, and the poll would ask its
