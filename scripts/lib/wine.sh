@@ -78,8 +78,46 @@ wine_server_start() {
     sleep 1
 }
 
+# wine_stop: ends the prefix's Wine server and every program of it (when WINEPREFIX is set), then
+# the Xvfb that wine_display started. The programs go first ("wineserver -k" returns once they are
+# gone): a Wine program whose display is stopped under it prints an X error on its terminal.
 wine_stop() {
     [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 || true
+    _xvfb_stop
+}
+
+# wine_leave: for a run that leaves the Wine server running, since programs of the prefix that it
+# did not start may still run. Stops the Xvfb that wine_display started, but only once no process
+# of the prefix uses it: Wine starts its desktop (with the tray) for the first program that needs
+# it, with that program's display, and it stays there until the server ends, a few seconds after
+# the prefix's last program. A run that started it waits for that end; a run whose program only
+# talked to a running copy stops its Xvfb at once.
+wine_leave() {
+    if [ -n "$_xvfb_pid" ] && _display_in_use; then
+        "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
+    _xvfb_stop
+}
+
+# Whether a process of the prefix (WINEPREFIX) was started with the Xvfb's display. Only builtins
+# read the environments, so that no process of this shell's own is counted.
+_display_in_use() {
+    local environ variable prefix display
+    [ -n "${WINEPREFIX:-}" ] || return 1
+    for environ in /proc/[0-9]*/environ; do
+        prefix= display=
+        while IFS= read -r -d '' variable; do
+            case $variable in
+                WINEPREFIX=*) prefix=${variable#WINEPREFIX=} ;;
+                DISPLAY=*) display=${variable#DISPLAY=} ;;
+            esac
+        done 2>/dev/null <"$environ" || true
+        [ "$prefix" = "$WINEPREFIX" ] && [ "$display" = "$DISPLAY" ] && return 0
+    done
+    return 1
+}
+
+_xvfb_stop() {
     if [ -n "$_xvfb_pid" ]; then
         kill "$_xvfb_pid" 2>/dev/null || true
         wait "$_xvfb_pid" 2>/dev/null || true
