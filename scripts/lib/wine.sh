@@ -5,7 +5,9 @@ WINE_LOADER=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 export WINEDEBUG=-all
 # Wine takes the locale's name even though it is not installed here: code page 932, as on a
-# Japanese Windows. (bash may warn that the locale cannot be set.)
+# Japanese Windows. Set in the shell itself, as here, the variable makes bash warn that it cannot
+# change the locale; the redirection keeps that warning off the terminal. (A bash started later with
+# the variable in its environment warns at its start; Wine says nothing.)
 export LC_ALL=ja_JP.UTF-8 2>/dev/null
 
 _xvfb_pid=
@@ -54,7 +56,7 @@ wine_display() {
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    setsid Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     _xvfb_pid=$!
     local number=
     read -r number <"$fifo" || true
@@ -76,8 +78,46 @@ wine_server_start() {
     sleep 1
 }
 
+# wine_stop: ends the prefix's Wine server and every program of it (when WINEPREFIX is set), then
+# the Xvfb that wine_display started. The programs go first ("wineserver -k" returns once they are
+# gone): a Wine program whose display is stopped under it prints an X error on its terminal.
 wine_stop() {
     [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k >/dev/null 2>&1 || true
+    _xvfb_stop
+}
+
+# wine_leave: for a run that leaves the Wine server running, since programs of the prefix that it
+# did not start may still run. Stops the Xvfb that wine_display started, but only once no process
+# of the prefix uses it: Wine starts its desktop (with the tray) for the first program that needs
+# it, with that program's display, and it stays there until the server ends, a few seconds after
+# the prefix's last program. A run that started it waits for that end; a run whose program only
+# talked to a running copy stops its Xvfb at once.
+wine_leave() {
+    if [ -n "$_xvfb_pid" ] && _display_in_use; then
+        "$WINESERVER" -w >/dev/null 2>&1 || true
+    fi
+    _xvfb_stop
+}
+
+# Whether a process of the prefix (WINEPREFIX) was started with the Xvfb's display. Only builtins
+# read the environments, so that no process of this shell's own is counted.
+_display_in_use() {
+    local environ variable prefix display
+    [ -n "${WINEPREFIX:-}" ] || return 1
+    for environ in /proc/[0-9]*/environ; do
+        prefix= display=
+        while IFS= read -r -d '' variable; do
+            case $variable in
+                WINEPREFIX=*) prefix=${variable#WINEPREFIX=} ;;
+                DISPLAY=*) display=${variable#DISPLAY=} ;;
+            esac
+        done 2>/dev/null <"$environ" || true
+        [ "$prefix" = "$WINEPREFIX" ] && [ "$display" = "$DISPLAY" ] && return 0
+    done
+    return 1
+}
+
+_xvfb_stop() {
     if [ -n "$_xvfb_pid" ]; then
         kill "$_xvfb_pid" 2>/dev/null || true
         wait "$_xvfb_pid" 2>/dev/null || true
