@@ -56,17 +56,18 @@ bool InsertToggled() {
     return os::GetKeyState(VK_INSERT) == 1;
 }
 
-// Writes the report on the open link, up to that many times. When the lamp takes none, the link may
-// hold the handles of a lamp that was unplugged and plugged in again (or reset, as on resume), which
-// no write reaches any more: the link is opened afresh once and the report written once more. False
-// when that fails too; the link is then as that open or write left it.
-bool WriteReport(CZeUSBHid& link, const IndicatorReport& report, int attempts) {
+// Writes the report on the open link, up to that many times. When the lamp takes none, a link opened
+// before the caller's own call may hold the handles of a lamp that was unplugged and plugged in again
+// (or reset, as on resume), which no write reaches any more: such a link is opened afresh once and
+// the report written once more. False when the lamp took no write; the link is then as the last open
+// or write left it.
+bool WriteReport(CZeUSBHid& link, const IndicatorReport& report, int attempts, bool linkOpenedBefore) {
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (link.Write(report.data(), INDICATOR_REPORT_SIZE) == 0) {
             return true;
         }
     }
-    return link.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID) == 0 &&
+    return linkOpenedBefore && link.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID) == 0 &&
            link.Write(report.data(), INDICATOR_REPORT_SIZE) == 0;
 }
 
@@ -81,7 +82,8 @@ IndicatorReport ReportWithLevels(const CTrelkDlg& dialog, unsigned char mode, bo
 } // namespace
 
 void CTrelkDlg::PollImeState(int mode) {
-    if (m_usbHid.IsOpen() == 0 && m_usbHid.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID) != 0) {
+    const bool openedBefore = m_usbHid.IsOpen() != 0;
+    if (!openedBefore && m_usbHid.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID) != 0) {
         return;
     }
     if (m_usbHid.IsOpen() != 1) {
@@ -106,7 +108,7 @@ void CTrelkDlg::PollImeState(int mode) {
         report = ReportWithLevels(*this, stateMode | (m_nSmoothLight ? MODE_SMOOTH : 0), state != 0);
     }
 
-    if (!WriteReport(m_usbHid, report, kPollWriteAttempts)) {
+    if (!WriteReport(m_usbHid, report, kPollWriteAttempts, openedBefore)) {
         // The lamp is gone or stuck; the next poll that reaches it sends the state afresh.
         m_usbHid.Close();
         m_nLastState = FORCE_NEXT_REPORT;
@@ -116,7 +118,8 @@ void CTrelkDlg::PollImeState(int mode) {
 }
 
 int CTrelkDlg::SendTestReport(int onLevels) {
-    if (m_usbHid.IsOpen() == 0) {
+    const bool openedBefore = m_usbHid.IsOpen() != 0;
+    if (!openedBefore) {
         const int opened = m_usbHid.Open(LAMP_VENDOR_ID, LAMP_PRODUCT_ID);
         if (opened != 0) {
             return opened;
@@ -124,7 +127,7 @@ int CTrelkDlg::SendTestReport(int onLevels) {
     }
     const IndicatorReport report =
         ReportWithLevels(*this, kModeTest | (m_nSmoothLight ? MODE_SMOOTH : 0), onLevels != 0);
-    if (!WriteReport(m_usbHid, report, 1)) {
+    if (!WriteReport(m_usbHid, report, 1, openedBefore)) {
         return -1;
     }
     return m_usbHid.Close();

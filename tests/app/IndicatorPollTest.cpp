@@ -328,6 +328,22 @@ TEST(IndicatorPoll, FailedWritesAreTriedAgainThenOnceOnAFreshLink) {
     }
 }
 
+// A lamp that is there but takes no report: each poll finds it, tries three times and gives up, with
+// no second search on the link it has just opened.
+TEST(IndicatorPoll, ALampThatTakesNoReportIsSearchedForOncePerPoll) {
+    DialogHarness harness;
+    harness.devices.interfaces[0].writeResult = FALSE;
+    CTrelkDlg dialog;
+    RunDialog(dialog, {[](HWND d) {
+                  Tick(d);
+                  Tick(d); // the state is sent again: the failure forced it
+              }});
+    EXPECT_EQ(2, harness.devices.Count(fake::Fn::SetupDiGetClassDevsA));
+    EXPECT_EQ(6u, harness.devices.reports.size());
+    EXPECT_TRUE(harness.devices.OpenHandles().empty());
+    EXPECT_EQ(FORCE_NEXT_REPORT, dialog.m_nLastState);
+}
+
 TEST(IndicatorPoll, UnpluggedLampGetsTheStateWhenItComesBack) {
     DialogHarness harness;
     CTrelkDlg dialog;
@@ -691,7 +707,7 @@ TEST(TestReport, AnswersWhetherTheReportWasWritten) {
     };
     const Case cases[] = {
         {"written", true, TRUE, 0, 1},
-        {"write failed, also on a fresh link", true, FALSE, -1, 2},
+        {"write failed", true, FALSE, -1, 1}, // on the link it opened itself: no second open
         {"no lamp", false, TRUE, -1, 0},
     };
     for (const Case& c : cases) {
