@@ -1,7 +1,6 @@
 // Moving between the shown dialog and the tray, and the tray icon's mouse events.
 #include "TrelkDlg.h"
 
-#include "Os.h"
 #include "resource.h"
 
 LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -12,9 +11,9 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
             GetCursorPos(&cursor);
             CMenu menu;
             if (menu.Attach(LoadMenuW(AfxGetResourceHandle(), MAKEINTRESOURCEW(IDR_TRAY_MENU)))) {
-                // The window the user was in (on Windows the taskbar, which the click on the icon
-                // activated).
-                const HWND previous = os::GetForegroundWindow();
+                // The window in front when the menu is asked for (on Windows the taskbar, which the
+                // click on the icon activated).
+                const HWND previous = ::GetForegroundWindow();
                 // Our window must be in the foreground, or the menu would not close when the user
                 // clicks elsewhere.
                 SetForegroundWindow();
@@ -27,8 +26,10 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 PostMessage(WM_NULL);
                 // The menu leaves the hidden dialog in the foreground, chosen item or not: the keys
                 // meant for another window would move its hidden sliders, and the poll would ask its
-                // own IME. The foreground goes back where it was.
-                if (!IsWindowVisible() && previous != m_hWnd && IsWindow(previous)) {
+                // own IME. The foreground goes back where it was, unless the dialog was shown
+                // meanwhile (a second start) or another window has taken the foreground.
+                if (!IsWindowVisible() && ::GetForegroundWindow() == m_hWnd && previous != m_hWnd &&
+                    ::IsWindow(previous)) {
                     ::SetForegroundWindow(previous);
                 }
                 menu.DestroyMenu();

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <vector>
+
 namespace apptest {
 
 namespace {
@@ -69,6 +71,28 @@ bool ProgramProcess::WaitForExit(DWORD timeoutMs) {
 
 bool ProgramProcess::Running() {
     return m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;
+}
+
+TopLevelWindow::TopLevelWindow()
+    : hwnd(CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 80, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr)) {}
+
+TopLevelWindow::~TopLevelWindow() {
+    DestroyWindow(hwnd);
+}
+
+void TypeKeys(std::initializer_list<WORD> keys) {
+    std::vector<INPUT> input;
+    for (WORD vk : keys) {
+        for (DWORD flags : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT event = {};
+            event.type = INPUT_KEYBOARD;
+            event.ki.wVk = vk;
+            event.ki.dwFlags = flags;
+            input.push_back(event);
+        }
+    }
+    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
 HWND WaitForWindow(const char* caption, DWORD timeoutMs) {

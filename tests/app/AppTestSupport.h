@@ -4,6 +4,7 @@
 
 #include "Os.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace apptest {
@@ -44,6 +45,21 @@ private:
     HANDLE m_process = nullptr;
     DWORD m_id = 0;
 };
+
+// A visible top-level window of the calling thread that stands for another program's window: an
+// edit control, which takes the keys while it is in front. Destroyed with the object.
+class TopLevelWindow {
+public:
+    TopLevelWindow();
+    ~TopLevelWindow();
+    TopLevelWindow(const TopLevelWindow&) = delete;
+    TopLevelWindow& operator=(const TopLevelWindow&) = delete;
+
+    HWND const hwnd;
+};
+
+// Keys as the user types them, each pressed and released: they go to the foreground window.
+void TypeKeys(std::initializer_list<WORD> keys);
 
 // A top-level window with that caption, waited for up to the time; null when none came.
 HWND WaitForWindow(const char* caption, DWORD timeoutMs);

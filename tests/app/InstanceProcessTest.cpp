@@ -1,6 +1,7 @@
 // Single-instance control between real processes of the built program: a first start runs its
-// dialog, a second start shows the running one and ends, a "-k" start ends the running one. Each test
-// runs a copy of the program in a folder of its own, so that its settings file lands there.
+// dialog, a second start shows the running one and ends, a "-k" start ends the running one (its tray
+// menu open or not), and the real tray menu of a running one. Each test runs a copy of the program in
+// a folder of its own, so that its settings file lands there.
 #include "AppTestSupport.h"
 #include "InstanceProtocol.h"
 #include "TempFolder.h"
@@ -254,17 +255,6 @@ bool OpenTrayMenu(ProgramProcess& process, HWND window) {
     return WaitUntil(kReactionMs, [&] { return ShowsMenu(process); });
 }
 
-// A key as the user types it: it goes to the foreground window.
-void PressKey(WORD vk) {
-    INPUT input[2] = {};
-    for (INPUT& event : input) {
-        event.type = INPUT_KEYBOARD;
-        event.ki.wVk = vk;
-    }
-    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, input, sizeof(INPUT));
-}
-
 // The exit command of a "-k" start that arrives while the tray menu is open closes the menu, and the
 // program ends at once: an uninstaller that ends it so and then replaces its file finds it gone.
 TEST_F(Instances, KillEndsTheRunningInstanceWhileItsTrayMenuIsOpen) {
@@ -278,26 +268,26 @@ TEST_F(Instances, KillEndsTheRunningInstanceWhileItsTrayMenuIsOpen) {
     EXPECT_TRUE(first.process.WaitForExit(kReactionMs)) << "still running with its menu open";
 }
 
-// The user works in another program (this test's own window), clicks the tray icon with the right
-// button and closes the menu with Escape: that program gets the foreground back, and with it the
-// keyboard, which the program's hidden dialog kept before.
+// The test's own window is in front when the shell's right-click callback reaches the hidden
+// program (on Windows the taskbar would be, which the click on the icon made active); the program's
+// menu takes the foreground, and once Escape has closed it without a choice, the window that was in
+// front gets the foreground back, and with it the keyboard, which the hidden dialog kept before.
 TEST_F(Instances, TrayMenuClosedWithoutAChoiceGivesTheForegroundBack) {
     const FirstStart first = StartFirst("-q");
     ASSERT_NE(nullptr, first.window);
     ASSERT_TRUE(WaitUntil(kReactionMs, &Hidden, first.window));
-    HWND mine = CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 80, nullptr,
-                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    const apptest::TopLevelWindow window;
+    const HWND mine = window.hwnd;
     ASSERT_NE(nullptr, mine);
     SetForegroundWindow(mine);
     ASSERT_EQ(mine, GetForegroundWindow());
 
     ASSERT_TRUE(OpenTrayMenu(first.process, first.window));
     EXPECT_EQ(first.window, GetForegroundWindow()) << "the menu needs the dialog in front";
-    PressKey(VK_ESCAPE);
+    apptest::TypeKeys({VK_ESCAPE});
     EXPECT_TRUE(WaitUntil(kReactionMs, [&] { return !ShowsMenu(first.process); }));
     EXPECT_TRUE(WaitUntil(kReactionMs, [&] { return GetForegroundWindow() == mine; }));
     EXPECT_TRUE(first.process.Running());
-    DestroyWindow(mine);
 }
 
 } // namespace

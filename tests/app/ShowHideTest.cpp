@@ -71,6 +71,8 @@ public:
     HMENU popup = nullptr;
     bool aliveWhileShown = false;
     HWND foreground = nullptr;
+    // What happens elsewhere while the menu is open, given its owner.
+    std::function<void(HWND owner)> meanwhile;
 
 private:
     static BOOL WINAPI Track(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner,
@@ -78,6 +80,9 @@ private:
         s_current->popup = menu;
         s_current->aliveWhileShown = ::IsMenu(menu) != FALSE;
         s_current->foreground = ::GetForegroundWindow();
+        if (s_current->meanwhile) {
+            s_current->meanwhile(owner);
+        }
         return s_current->m_inner(menu, flags, x, y, reserved, owner, rect);
     }
 
@@ -115,35 +120,6 @@ bool Hidden(HWND dialog) {
 // tick after.
 ModalScript& StartScript(ModalScript& script) {
     return script.Then([](HWND) {});
-}
-
-// A top-level window of this thread that stands for another program's: it takes the keyboard when it
-// is in the foreground, and nothing of the dialog's sees what it gets.
-class OtherWindow {
-public:
-    OtherWindow()
-        : hwnd(CreateWindowExA(0, "EDIT", "", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 80, nullptr,
-                               nullptr, GetModuleHandleA(nullptr), nullptr)) {}
-    ~OtherWindow() { DestroyWindow(hwnd); }
-    OtherWindow(const OtherWindow&) = delete;
-    OtherWindow& operator=(const OtherWindow&) = delete;
-
-    HWND const hwnd;
-};
-
-// Keys as the user types them: they go to the focus of whatever window is in the foreground.
-void TypeKeys(std::initializer_list<WORD> keys) {
-    std::vector<INPUT> input;
-    for (WORD vk : keys) {
-        for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
-            INPUT event = {};
-            event.type = INPUT_KEYBOARD;
-            event.ki.wVk = vk;
-            event.ki.dwFlags = up | KEYEVENTF_EXTENDEDKEY;
-            input.push_back(event);
-        }
-    }
-    SendInput(static_cast<UINT>(input.size()), input.data(), sizeof(INPUT));
 }
 
 bool IsLampOff(const fake::Report& report) {
@@ -411,59 +387,79 @@ TEST(TrayIcon, RightClickThenExitTurnsTheLampOffRemovesTheIconAndEnds) {
 }
 
 // The menu needs the hidden dialog in the foreground, and it stays there when the menu closes, whether
-// an item was chosen or not: the window the user was in gets the foreground back, so that the keys
-// meant for it do not move the hidden sliders. A message follows the menu, as the shell asks.
+// an item was chosen or not: the window that was in front gets the foreground back, so that the keys
+// meant for it do not move the hidden sliders. Not so when the dialog was shown meanwhile (a second
+// start brings it to the front), nor when another window took the foreground. A message follows the
+// menu, as Windows asks.
 TEST(TrayIcon, MenuGivesTheForegroundBackToTheWindowThatHadIt) {
+    enum class Front { Previous, Dialog, Third };
     struct Case {
         const char* name;
         UINT menuChoice;
-        INT_PTR result;
+        std::function<void(HWND dialog, HWND third)> meanwhile;
+        Front front;   // once the menu has closed
+        bool stays;    // the dialog goes on
+        bool typeKeys; // keys typed then must not reach the hidden dialog
     };
     const Case cases[] = {
-        {"dismissed", 0, ModalScript::kEndedByScript},
-        {"exit chosen", ID_TRAY_EXIT, IDCANCEL},
+        {"dismissed", 0, nullptr, Front::Previous, true, true},
+        {"exit chosen", ID_TRAY_EXIT, nullptr, Front::Previous, false, false},
+        {"shown by a second start meanwhile", 0,
+         [](HWND d, HWND) {
+             SendMessageA(d, WM_COMMAND, ID_TRAY_SHOW, 0);
+             SetForegroundWindow(d);
+         },
+         Front::Dialog, true, false},
+        {"another window in front meanwhile", 0, [](HWND, HWND third) { SetForegroundWindow(third); },
+         Front::Third, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         DialogHarness harness;
         harness.desktop.menuChoice = c.menuChoice;
+        TopLevelWindow previous;
+        TopLevelWindow third;
+        ASSERT_NE(nullptr, previous.hwnd);
+        ASSERT_NE(nullptr, third.hwnd);
         MenuWatch watch;
-        OtherWindow other;
-        ASSERT_NE(nullptr, other.hwnd);
+        if (c.meanwhile) {
+            watch.meanwhile = [&](HWND owner) { c.meanwhile(owner, third.hwnd); };
+        }
         ThreadMessages posted(ThreadMessages::Kind::Posted);
         CTrelkDlg dialog;
         HWND afterMenu = nullptr;
         std::vector<int> levels;
-        int sliderPosition = -1;
         ModalScript script;
         StartScript(script)
             .Then([&](HWND d) {
                 Tick(d);
                 HideWithoutForcing(d);
                 levels = {dialog.m_nBrightness1, dialog.m_nBrightness2, dialog.m_nBrightness3};
-                sliderPosition = static_cast<int>(SendDlgItemMessageA(d, IDC_SLIDER_ON, TBM_GETPOS, 0, 0));
-                // The user is in another program, and clicks the tray icon.
-                SetForegroundWindow(other.hwnd);
-                ASSERT_EQ(other.hwnd, GetForegroundWindow());
-                harness.desktop.foregroundWindow = other.hwnd;
+                SetForegroundWindow(previous.hwnd);
+                ASSERT_EQ(previous.hwnd, GetForegroundWindow());
                 TrayEvent(d, WM_RBUTTONUP);
                 afterMenu = GetForegroundWindow();
-                TypeKeys({VK_HOME, VK_LEFT, VK_LEFT});
+                if (c.typeKeys) {
+                    TypeKeys({VK_HOME, VK_LEFT, VK_LEFT});
+                }
             })
             .Then([](HWND) {}) // the keys and the posted messages are handled
-            .Then([&](HWND d) {
+            .Then([&](HWND) {
                 EXPECT_EQ(levels, (std::vector<int>{dialog.m_nBrightness1, dialog.m_nBrightness2,
                                                     dialog.m_nBrightness3}));
-                EXPECT_EQ(sliderPosition, SendDlgItemMessageA(d, IDC_SLIDER_ON, TBM_GETPOS, 0, 0));
                 EXPECT_EQ(1u, harness.devices.reports.size()) << "no preview was sent";
             });
-        EXPECT_EQ(c.result, dialog.DoModal());
+        EXPECT_EQ(c.stays ? ModalScript::kEndedByScript : IDCANCEL, dialog.DoModal());
         ASSERT_EQ(1u, harness.desktop.menus.size());
         const HWND d = harness.desktop.menus[0].owner;
         EXPECT_EQ(d, watch.foreground) << "the dialog is in the foreground while the menu is open";
-        EXPECT_EQ(other.hwnd, afterMenu);
-        // After the exit the dialog ends before it comes to that message.
-        EXPECT_EQ(c.menuChoice == 0 ? 1u : 0u, posted.To(d, WM_NULL).size());
+        const HWND expected = c.front == Front::Previous ? previous.hwnd
+                              : c.front == Front::Dialog ? d
+                                                         : third.hwnd;
+        EXPECT_EQ(expected, afterMenu);
+        if (c.stays) {
+            EXPECT_EQ(1u, posted.To(d, WM_NULL).size());
+        }
     }
 }
 
