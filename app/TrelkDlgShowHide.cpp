@@ -28,8 +28,7 @@ LRESULT CTrelkDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
                 // meant for another window would move its hidden sliders, and the poll would ask its
                 // own IME. The foreground goes back where it was, unless the dialog was shown
                 // meanwhile (a second start) or another window has taken the foreground.
-                if (!IsWindowVisible() && ::GetForegroundWindow() == m_hWnd && previous != m_hWnd &&
-                    ::IsWindow(previous)) {
+                if (!IsWindowVisible() && ::GetForegroundWindow() == m_hWnd && ::IsWindow(previous)) {
                     ::SetForegroundWindow(previous);
                 }
                 menu.DestroyMenu();
