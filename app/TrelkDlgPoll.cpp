@@ -42,8 +42,12 @@ bool QueryImeOpen(HWND focus, bool& open) {
     if (ime == nullptr) {
         return false;
     }
+    // A thread that waits for an answer handles the messages other threads send it meanwhile, and
+    // the shell sends the tray icon's clicks: the tray menu would open inside the poll, and an exit
+    // chosen there would turn the lamp off only for this poll to light it again as it returns.
+    // SMTO_BLOCK keeps every other message for after the poll.
     DWORD_PTR status = 0;
-    if (os::SendMessageTimeoutA(ime, WM_IME_CONTROL, IMC_GETOPENSTATUS, 0, SMTO_ABORTIFHUNG,
+    if (os::SendMessageTimeoutA(ime, WM_IME_CONTROL, IMC_GETOPENSTATUS, 0, SMTO_BLOCK | SMTO_ABORTIFHUNG,
                                 kImeQueryTimeoutMs, &status) == 0) {
         return false;
     }

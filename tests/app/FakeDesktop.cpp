@@ -42,6 +42,13 @@ struct DesktopFakes {
             return g_realSendMessageTimeout(window, message, wParam, lParam, flags, timeoutMs, result);
         }
         g_desktop->imeQueries.push_back({window, message, wParam, lParam, flags, timeoutMs});
+        if (g_desktop->imeStandIn != nullptr) {
+            ++g_desktop->m_imeQueriesUnderWay;
+            const LRESULT answered = g_realSendMessageTimeout(g_desktop->imeStandIn, message, wParam, lParam,
+                                                              flags, timeoutMs, result);
+            --g_desktop->m_imeQueriesUnderWay;
+            return answered;
+        }
         if (!g_desktop->imeAnswers) {
             SetLastError(ERROR_TIMEOUT);
             return 0;

@@ -66,6 +66,10 @@ public:
     // The open-status query: whether it answers in time, and what.
     bool imeAnswers = true;
     bool imeOpen = false;
+    // A real window that takes the open-status query in kImeWindow's place (imeAnswers and imeOpen
+    // then play no part): the query goes to it through the real SendMessageTimeoutA with the
+    // program's flags and time limit, so that the wait for its answer is the platform's own.
+    HWND imeStandIn = nullptr;
     // GetKeyState(VK_INSERT): bit 0 toggled, the high bit held down.
     SHORT insertKeyState = 0;
 
@@ -84,6 +88,8 @@ public:
     std::vector<MenuRequest> menus;
     std::vector<MessageBoxRequest> messageBoxes;
 
+    // The open-status queries under way now: 2 while one waits inside another.
+    int ImeQueriesUnderWay() const { return m_imeQueriesUnderWay; }
     // Whether the shell holds the icon now: an add it accepted, with no delete since.
     bool TrayIconPresent() const { return m_iconPresent; }
     // The requests of one kind.
@@ -92,6 +98,7 @@ public:
 private:
     friend struct DesktopFakes;
     bool m_iconPresent = false;
+    int m_imeQueriesUnderWay = 0;
 
     os::Replace<decltype(os::GetGUIThreadInfo)> m_guiThreadInfo;
     os::Replace<decltype(os::GetForegroundWindow)> m_foregroundWindow;

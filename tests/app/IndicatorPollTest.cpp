@@ -142,7 +142,7 @@ TEST(IndicatorPoll, AsksTheOpenStatusOfTheFocusWindowsImeWithATimeLimit) {
     EXPECT_EQ(static_cast<UINT>(WM_IME_CONTROL), query.message);
     EXPECT_EQ(5u, query.wParam); // IMC_GETOPENSTATUS
     EXPECT_EQ(0, query.lParam);
-    EXPECT_EQ(static_cast<UINT>(SMTO_ABORTIFHUNG), query.flags);
+    EXPECT_EQ(static_cast<UINT>(SMTO_BLOCK | SMTO_ABORTIFHUNG), query.flags);
     EXPECT_EQ(500u, query.timeoutMs);
 }
 

@@ -2,6 +2,7 @@
 // hide it, the tray icon's clicks and pop-up menu, and the commands of a later start of the program.
 #include "DialogHarness.h"
 #include "InstanceProtocol.h"
+#include "LateImeWindow.h"
 #include "ModalScript.h"
 #include "Os.h"
 #include "ThreadMessages.h"
@@ -10,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -383,6 +386,48 @@ TEST(TrayIcon, RightClickThenExitTurnsTheLampOffRemovesTheIconAndEnds) {
     EXPECT_FALSE(script.EndedByScript());
     ASSERT_EQ(2u, harness.devices.reports.size());
     EXPECT_TRUE(IsLampOff(harness.devices.reports.back()));
+    EXPECT_FALSE(harness.desktop.TrayIconPresent());
+}
+
+// While the poll waits for the IME of a program that is slow to answer, the dialog's thread handles
+// nothing else: a right click on the icon, sent by the shell meanwhile, opens the menu once the poll
+// is done. Handled inside the wait, the menu would open inside the poll, and an exit there (chosen,
+// or posted by a "-k" start) would turn the lamp off before the poll, unwinding, sent its state.
+TEST(TrayIcon, ClickWhileThePollWaitsForTheImeIsHandledAfterThePoll) {
+    DialogHarness harness;
+    LateImeWindow ime(300);
+    ime.open = true;
+    harness.desktop.imeStandIn = ime.Window();
+    std::atomic<HWND> dialogWindow{nullptr};
+    std::atomic<bool> clicked{false};
+    ime.onAsked = [&] {
+        if (!clicked.exchange(true)) {
+            std::thread shell([&] { SendNotifyMessageA(dialogWindow, WM_TRAY_NOTIFY, 0, WM_RBUTTONUP); });
+            shell.join();
+        }
+    };
+    MenuWatch watch;
+    int queriesUnderWay = -1;
+    watch.meanwhile = [&](HWND owner) {
+        queriesUnderWay = harness.desktop.ImeQueriesUnderWay();
+        // The program in front closes its IME once the poll has its answer; then the exit comes.
+        EXPECT_TRUE(ime.WaitForAnswers(1, 5000));
+        ime.open = false;
+        SendMessageA(owner, WM_COMMAND, ID_TRAY_EXIT, 0);
+    };
+    CTrelkDlg dialog;
+    ModalScript script;
+    StartScript(script).Then([&](HWND d) {
+        HideWithoutForcing(d);
+        dialogWindow = d;
+        Tick(d);
+    });
+    EXPECT_EQ(IDCANCEL, dialog.DoModal());
+    ASSERT_EQ(1u, harness.desktop.menus.size());
+    EXPECT_EQ(0, queriesUnderWay) << "the menu opened inside the poll";
+    ASSERT_EQ(2u, harness.devices.reports.size());
+    EXPECT_EQ(0x81, harness.devices.reports[0].bytes[1]) << "the poll's state, IME open";
+    EXPECT_TRUE(IsLampOff(harness.devices.reports.back())) << "the lamp is left lit";
     EXPECT_FALSE(harness.desktop.TrayIconPresent());
 }
 
