@@ -24,6 +24,7 @@ wine_prefix() {
     if [ -d "$WINEPREFIX" ]; then "$WINESERVER" -k >/dev/null 2>&1 || true; fi
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
+    echo "wine: making the Wine prefix in $WINEPREFIX (once; about 15 s)"
     WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE_LOADER" wineboot -i >/dev/null 2>&1
     "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1000x700 /f >/dev/null 2>&1
