@@ -4,11 +4,9 @@
 WINE_LOADER=/usr/lib/wine/wine64
 WINESERVER=/usr/lib/wine/wineserver64
 export WINEDEBUG=-all
-# Wine takes the locale's name even though it is not installed here: code page 932, as on a
-# Japanese Windows. Set in the shell itself, as here, the variable makes bash warn that it cannot
-# change the locale; the redirection keeps that warning off the terminal. (A bash started later with
-# the variable in its environment warns at its start; Wine says nothing.)
-export LC_ALL=ja_JP.UTF-8 2>/dev/null
+# Code page 932, as on a Japanese Windows. scripts/setup makes the locale: Wine takes the code page
+# from the name alone, but without the locale it reads and writes non-ASCII Unix file names wrongly.
+export LC_ALL=ja_JP.UTF-8
 
 _xvfb_pid=
 
@@ -26,6 +24,7 @@ wine_prefix() {
     if [ -d "$WINEPREFIX" ]; then "$WINESERVER" -k >/dev/null 2>&1 || true; fi
     rm -rf "$WINEPREFIX"
     mkdir -p "$WINEPREFIX"
+    echo "wine: making the Wine prefix in $WINEPREFIX (once; about 15 s)"
     WINEDLLOVERRIDES="mscoree,mshtml=" "$WINE_LOADER" wineboot -i >/dev/null 2>&1
     "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
     "$WINE_LOADER" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1000x700 /f >/dev/null 2>&1
